@@ -1,0 +1,281 @@
+#include "main_window.h"
+
+#include "connectivity_probe.h"
+#include "platform/services.h"
+#include "speech/speech_engine.h"
+#include "speech/tts_thread.h"
+#include "speech/voice_input_thread.h"
+#include "translation/translation_thread.h"
+
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include <atomic>
+
+namespace {
+
+// A job asked to stop gets this long to wind down when the window goes.
+constexpr unsigned long kJobStopWaitMs = 3000;
+
+std::atomic<int> g_abandoned_jobs{0};
+
+void describe(QWidget *widget, const QString &accessible_name, const QString &tool_tip,
+              const QString &whats_this)
+{
+    widget->setAccessibleName(accessible_name);
+    widget->setToolTip(tool_tip);
+    widget->setWhatsThis(whats_this);
+}
+
+// Asks a job to stop and waits for it; a job that does not stop in time is
+// left to the process's end rather than destroyed while it runs.
+template <typename Job> void stop_job(std::unique_ptr<Job> &job)
+{
+    if (!job)
+        return;
+    job->requestInterruption();
+    if (!job->wait(kJobStopWaitMs)) {
+        job->disconnect();
+        (void)job.release();
+        ++g_abandoned_jobs;
+    }
+}
+
+} // namespace
+
+int abandoned_job_count()
+{
+    return g_abandoned_jobs.load();
+}
+
+MainWindow::MainWindow()
+{
+    setWindowTitle(QStringLiteral("Traduttore di testi realizzato da Varrodine"));
+    setFixedSize(500, 450);
+
+    auto *central = new QWidget(this);
+    main_layout = new QVBoxLayout(central);
+    setCentralWidget(central);
+
+    status_bar = new QStatusBar(this);
+    setStatusBar(status_bar);
+    connection_status_label = new QLabel(this);
+    connection_status_label->setObjectName(QStringLiteral("connection_status_label"));
+    connection_status_label->setProperty("role", QStringLiteral("status"));
+    status_bar->addPermanentWidget(connection_status_label);
+
+    update_internet_status();
+
+    build_menus();
+
+    language_codes = make_language_codes();
+    language_names = make_language_names();
+
+    build_controls();
+
+    engine = current_services().speech_engine();
+
+    selected_voices.clear();
+    preferred_voice.reset();
+
+    build_shortcuts();
+}
+
+MainWindow::~MainWindow()
+{
+    stop_jobs();
+}
+
+void MainWindow::stop_jobs()
+{
+    // Ask all at once so their waits overlap.
+    for (QThread *job : {static_cast<QThread *>(translation_thread.get()),
+                         static_cast<QThread *>(voice_input_thread.get()),
+                         static_cast<QThread *>(tts_thread.get())}) {
+        if (job)
+            job->requestInterruption();
+    }
+    stop_job(translation_thread);
+    stop_job(voice_input_thread);
+    stop_job(tts_thread);
+}
+
+void MainWindow::build_menus()
+{
+    menu_bar = new QMenuBar(this);
+    setMenuBar(menu_bar);
+
+    QMenu *file_menu = menu_bar->addMenu(QStringLiteral("File"));
+    QMenu *edit_menu = menu_bar->addMenu(QStringLiteral("Modifica"));
+    QMenu *help_menu = menu_bar->addMenu(QStringLiteral("Aiuto"));
+
+    const auto add_item = [this](QMenu *menu, const QString &text, const char *key, auto handler) {
+        auto *action = new QAction(text, this);
+        action->setShortcut(QKeySequence(QString::fromLatin1(key)));
+        connect(action, &QAction::triggered, this, handler);
+        menu->addAction(action);
+    };
+    add_item(file_menu, QStringLiteral("Carica File"), "Ctrl+O", &MainWindow::load_text_from_file);
+    add_item(file_menu, QStringLiteral("Salva"), "Ctrl+S", &MainWindow::save_text);
+    add_item(file_menu, QStringLiteral("Esci"), "Ctrl+Q", &QWidget::close);
+    add_item(edit_menu, QStringLiteral("Inverti Lingue"), "Ctrl+I", &MainWindow::swap_languages);
+    add_item(help_menu, QStringLiteral("Gestione voci TTS"), "Ctrl+M", &MainWindow::open_tts_manager);
+}
+
+QPushButton *MainWindow::add_button(const QString &text, const QString &accessible_name,
+                                    const QString &tool_tip, const QString &whats_this)
+{
+    auto *button = new QPushButton(text, this);
+    describe(button, accessible_name, tool_tip, whats_this);
+    main_layout->addWidget(button);
+    return button;
+}
+
+void MainWindow::build_controls()
+{
+    lang_from_label = new QLabel(QStringLiteral("Lingua di origine:"), this);
+    main_layout->addWidget(lang_from_label);
+
+    lang_from_combo = add_button({}, {}, QStringLiteral("Clicca per cambiare la lingua di origine"),
+                                 QStringLiteral("Clicca per aprire una lista con le lingue "
+                                                "disponibili per la traduzione di origine"));
+    selected_lang_from = QStringLiteral("italiano");
+    show_lang_from(selected_lang_from);
+    connect(lang_from_combo, &QPushButton::clicked, this, &MainWindow::select_lang_from);
+
+    lang_to_label = new QLabel(QStringLiteral("Lingua di destinazione:"), this);
+    main_layout->addWidget(lang_to_label);
+
+    lang_to_combo = add_button({}, {}, QStringLiteral("Clicca per cambiare la lingua di destinazione"),
+                               QStringLiteral("Clicca per aprire una lista con le lingue "
+                                              "disponibili per la traduzione di destinazione"));
+    selected_lang_to = QStringLiteral("inglese");
+    show_lang_to(selected_lang_to);
+    connect(lang_to_combo, &QPushButton::clicked, this, &MainWindow::select_lang_to);
+
+    swap_lang_button =
+        add_button(QStringLiteral("Inverti Lingue"),
+                   QStringLiteral("Inverti la lingua di origine e destinazione"),
+                   QStringLiteral("Clicca per invertire le lingue di origine e destinazione"),
+                   QStringLiteral("Inverte la lingua di origine con quella di destinazione e "
+                                  "viceversa"));
+    connect(swap_lang_button, &QPushButton::clicked, this, &MainWindow::swap_languages);
+
+    input_text = new QLineEdit(this);
+    input_text->setPlaceholderText(QStringLiteral("Incolla o scrivi qui il testo da tradurre"));
+    describe(input_text, QStringLiteral("Area di testo per l'inserimento del testo da tradurre"),
+             QStringLiteral("Inserisci qui il testo da tradurre"),
+             QStringLiteral("Digita o incolla il testo che vuoi tradurre"));
+    main_layout->addWidget(input_text);
+
+    load_file_button =
+        add_button(QStringLiteral("Carica file"), QStringLiteral("Carica il testo da un file"),
+                   QStringLiteral("Clicca per selezionare un file di testo da caricare"),
+                   QStringLiteral("Apre una finestra per selezionare un file di testo che sarà "
+                                  "caricato nell'area di testo da tradurre"));
+    connect(load_file_button, &QPushButton::clicked, this, &MainWindow::load_text_from_file);
+
+    translate_button =
+        add_button(QStringLiteral("Traduci"), QStringLiteral("Traduci il testo"),
+                   QStringLiteral("Clicca per tradurre il testo inserito"),
+                   QStringLiteral("Esegue la traduzione del testo inserito nell'area di testo"));
+    connect(translate_button, &QPushButton::clicked, this, &MainWindow::translate_text);
+
+    voice_input_button =
+        add_button(QStringLiteral("Parla (Riconoscimento Vocale)"),
+                   QStringLiteral("Avvia il riconoscimento vocale"),
+                   QStringLiteral("Clicca per avviare il riconoscimento vocale"),
+                   QStringLiteral("Avvia il riconoscimento vocale che inserirà automaticamente il "
+                                  "testo nell'area di testo da tradurre"));
+    connect(voice_input_button, &QPushButton::clicked, this, &MainWindow::start_voice_input);
+
+    output_text = new QLineEdit(this);
+    output_text->setReadOnly(true);
+    describe(output_text, QStringLiteral("Area di testo con il testo tradotto"),
+             QStringLiteral("Area con il testo tradotto"),
+             QStringLiteral("Area in sola lettura con il testo tradotto"));
+    main_layout->addWidget(output_text);
+
+    save_button =
+        add_button(QStringLiteral("Salva"), QStringLiteral("Salva il testo tradotto"),
+                   QStringLiteral("Clicca per salvare il testo tradotto in un file"),
+                   QStringLiteral("Salva il testo tradotto in un file, con possibilità di scelta "
+                                  "del nome del file"));
+    connect(save_button, &QPushButton::clicked, this, &MainWindow::save_text);
+
+    auto *speed_row = new QHBoxLayout;
+    speed_label = new QLabel(QStringLiteral("Velocità:"), this);
+    speed_label->setAccessibleName(QStringLiteral("Velocità di riproduzione della sintesi vocale"));
+    speed_row->addWidget(speed_label);
+    speed_spinbox = new QSpinBox(this);
+    speed_spinbox->setRange(50, 300);
+    speed_spinbox->setValue(150);
+    describe(speed_spinbox,
+             QStringLiteral("Velocità di sintesi vocale, un valore maggiore equivale a una "
+                            "sintesi più veloce"),
+             QStringLiteral("Velocità voce"),
+             QStringLiteral("Seleziona la velocità di riproduzione della sintesi vocale"));
+    speed_row->addWidget(speed_spinbox);
+    speak_button = new QPushButton(QStringLiteral("Ascolta"), this);
+    describe(speak_button, QStringLiteral("Ascolta la traduzione"),
+             QStringLiteral("Clicca per ascoltare il testo tradotto tramite sintesi vocale"),
+             QStringLiteral("Riproduce tramite sintesi vocale il testo tradotto"));
+    speed_row->addWidget(speak_button);
+    connect(speak_button, &QPushButton::clicked, this, &MainWindow::speak_translation);
+    main_layout->addLayout(speed_row);
+
+    exit_button = add_button(QStringLiteral("Esci"), QStringLiteral("Chiudi l'applicazione"),
+                             QStringLiteral("Clicca per chiudere l'applicazione"),
+                             QStringLiteral("Chiude l'applicazione"));
+    connect(exit_button, &QPushButton::clicked, this, &QWidget::close);
+
+    tts_manager_button =
+        add_button(QStringLiteral("TTS presenti nel sistema"), QStringLiteral("Gestione voci TTS"),
+                   QStringLiteral("Apre una finestra per la gestione delle voci TTS presenti nel "
+                                  "sistema"),
+                   QStringLiteral("Apre una finestra per la selezione delle voci TTS da "
+                                  "utilizzare"));
+    connect(tts_manager_button, &QPushButton::clicked, this, &MainWindow::open_tts_manager);
+
+    // Tests and accessibility tools find the controls by their member names.
+    const std::pair<QWidget *, const char *> names[] = {
+        {lang_from_label, "lang_from_label"},   {lang_from_combo, "lang_from_combo"},
+        {lang_to_label, "lang_to_label"},       {lang_to_combo, "lang_to_combo"},
+        {swap_lang_button, "swap_lang_button"}, {input_text, "input_text"},
+        {load_file_button, "load_file_button"}, {translate_button, "translate_button"},
+        {voice_input_button, "voice_input_button"}, {output_text, "output_text"},
+        {save_button, "save_button"},           {speed_label, "speed_label"},
+        {speed_spinbox, "speed_spinbox"},       {speak_button, "speak_button"},
+        {exit_button, "exit_button"},           {tts_manager_button, "tts_manager_button"},
+    };
+    for (const auto &[widget, name] : names)
+        widget->setObjectName(QString::fromLatin1(name));
+}
+
+void MainWindow::build_shortcuts()
+{
+    const auto make = [this](const char *key, const char *name, auto handler) {
+        auto *shortcut = new QShortcut(QKeySequence(QString::fromLatin1(key)), this);
+        shortcut->setObjectName(QString::fromLatin1(name));
+        connect(shortcut, &QShortcut::activated, this, handler);
+        return shortcut;
+    };
+    shortcut_listen = make("Alt+A", "shortcut_listen", &MainWindow::speak_translation);
+    shortcut_translate = make("Alt+T", "shortcut_translate", &MainWindow::translate_text);
+    shortcut_speak = make("Alt+P", "shortcut_speak", &MainWindow::start_voice_input);
+    shortcut_load_file = make("Alt+O", "shortcut_load_file", &MainWindow::load_text_from_file);
+    shortcut_save = make("Alt+S", "shortcut_save", &MainWindow::save_text);
+    shortcut_swap_lang = make("Alt+I", "shortcut_swap_lang", &MainWindow::swap_languages);
+    shortcut_tts_manager = make("Alt+M", "shortcut_tts_manager", &MainWindow::open_tts_manager);
+    shortcut_exit = make("Alt+Q", "shortcut_exit", &QWidget::close);
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "speech/voice_info.h"
+#include "translation/language_catalog.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QMenuBar;
+class QProgressBar;
+class QPushButton;
+class QShortcut;
+class QSpinBox;
+class QStatusBar;
+class QThread;
+class QVBoxLayout;
+class SpeechEngine;
+class TranslationThread;
+class TTSThread;
+class VoiceInputThread;
+
+// The program's one window: its controls, menus and shortcuts, and one
+// handler per command. Platform work happens in jobs and services.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    MainWindow();
+    ~MainWindow() override;
+
+public slots:
+    void update_internet_status();
+    void select_lang_from();
+    void select_lang_to();
+    void swap_languages();
+    void translate_text();
+    void start_voice_input();
+    void on_voice_input_ready(const QString &text);
+    void on_voice_input_error(const QString &error_message);
+    void display_translation(const QString &translation);
+    void handle_error(const QString &error_message);
+    void speak_translation();
+    void on_tts_finished();
+    void handle_tts_error(const QString &error_message);
+    void save_text();
+    void load_text_from_file();
+    void open_tts_manager();
+
+private:
+    void build_menus();
+    void build_controls();
+    void build_shortcuts();
+    QPushButton *add_button(const QString &text, const QString &accessible_name,
+                            const QString &tool_tip, const QString &whats_this);
+    void show_lang_from(const QString &lang);
+    void show_lang_to(const QString &lang);
+    void show_voice_input_idle();
+    bool is_connected() const;
+    void stop_jobs();
+
+    QVBoxLayout *main_layout = nullptr;
+
+    QStatusBar *status_bar = nullptr;
+    QLabel *connection_status_label = nullptr;
+    QMenuBar *menu_bar = nullptr;
+
+    LanguageCodes language_codes;
+    QStringList language_names;
+    QString selected_lang_from;
+    QString selected_lang_to;
+
+    QLabel *lang_from_label = nullptr;
+    QPushButton *lang_from_combo = nullptr;
+    QLabel *lang_to_label = nullptr;
+    QPushButton *lang_to_combo = nullptr;
+    QPushButton *swap_lang_button = nullptr;
+    QLineEdit *input_text = nullptr;
+    QPushButton *load_file_button = nullptr;
+    QPushButton *translate_button = nullptr;
+    QPushButton *voice_input_button = nullptr;
+    QLineEdit *output_text = nullptr;
+    QPushButton *save_button = nullptr;
+    QLabel *speed_label = nullptr;
+    QSpinBox *speed_spinbox = nullptr;
+    QPushButton *speak_button = nullptr;
+    QPushButton *exit_button = nullptr;
+    QPushButton *tts_manager_button = nullptr;
+
+    // Held for the window's lifetime; null when no speech service could be opened.
+    std::unique_ptr<SpeechEngine> engine;
+
+    QList<VoiceInfo> selected_voices;
+    std::optional<VoiceInfo> preferred_voice;
+
+    QShortcut *shortcut_listen = nullptr;
+    QShortcut *shortcut_translate = nullptr;
+    QShortcut *shortcut_speak = nullptr;
+    QShortcut *shortcut_load_file = nullptr;
+    QShortcut *shortcut_save = nullptr;
+    QShortcut *shortcut_swap_lang = nullptr;
+    QShortcut *shortcut_tts_manager = nullptr;
+    QShortcut *shortcut_exit = nullptr;
+
+    QProgressBar *progress_bar = nullptr;
+    std::unique_ptr<TranslationThread> translation_thread;
+    std::unique_ptr<VoiceInputThread> voice_input_thread;
+    std::unique_ptr<TTSThread> tts_thread;
+};
+
+// Jobs that did not stop when the window went; main() then ends the process
+// without running static destructors under them.
+int abandoned_job_count();

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+class ConnectivityProbe;
+class SpeechEngine;
+class SpeechRecognizer;
+class TranslationClient;
+
+// The one place where platform services are made. Jobs call these factories
+// inside run(), on their own thread; tests install fakes with ScopedServices.
+struct Services {
+    std::function<std::unique_ptr<ConnectivityProbe>()> connectivity_probe;
+    std::function<std::unique_ptr<TranslationClient>()> translation_client;
+    std::function<std::unique_ptr<SpeechRecognizer>()> speech_recognizer;
+    std::function<std::unique_ptr<SpeechEngine>()> speech_engine;
+
+    // The real implementations, configured from the environment.
+    static Services real();
+};
+
+// A copy of the installed services; safe from any thread.
+Services current_services();
+
+void install_services(Services services);
+
+// Installs services for a scope and puts the previous ones back afterwards.
+class ScopedServices {
+public:
+    explicit ScopedServices(Services services);
+    ~ScopedServices();
+    ScopedServices(const ScopedServices &) = delete;
+    ScopedServices &operator=(const ScopedServices &) = delete;
+
+private:
+    Services m_previous;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QThread>
+
+// One speaking request: opens its own engine instance and speaks text with the
+// voice voice_id at voice_speed, blocking until the speech is done.
+class TTSThread : public QThread {
+    Q_OBJECT
+
+public:
+    TTSThread(QString text, QString voice_id, int voice_speed);
+
+    const QString text;
+    const QString voice_id;
+    const int voice_speed;
+
+signals:
+    // The job's own end of speech, unlike QThread::finished which follows every run.
+    void finished();
+    void error(const QString &error_message);
+
+protected:
+    void run() override;
+};

@@ -1,0 +1,186 @@
+#include "google_translate_protocol.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QUrlQuery>
+
+namespace {
+
+QByteArray form_encode(const QList<std::pair<QString, QString>> &fields)
+{
+    QByteArray out;
+    for (const auto &[name, value] : fields) {
+        if (!out.isEmpty())
+            out += '&';
+        out += QUrl::toPercentEncoding(name);
+        out += '=';
+        out += QUrl::toPercentEncoding(value);
+    }
+    return out;
+}
+
+const QString kUnexpectedAnswer = QStringLiteral("il servizio ha dato una risposta non valida (%1).");
+
+ParsedTranslation unexpected(const QString &what)
+{
+    return {false, {}, kUnexpectedAnswer.arg(what)};
+}
+
+ParsedTranslation parse_web(const QByteArray &body)
+{
+    QJsonParseError parse_error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &parse_error);
+    if (parse_error.error != QJsonParseError::NoError)
+        return unexpected(QStringLiteral("JSON non leggibile"));
+    if (!doc.isArray())
+        return unexpected(QStringLiteral("attesa una lista JSON"));
+    const QJsonValue segments = doc.array().at(0);
+    // A chunk of blanks only comes back with null here: nothing to translate.
+    if (segments.isNull() || segments.isUndefined())
+        return {true, {}, {}};
+    if (!segments.isArray())
+        return unexpected(QStringLiteral("segmenti mancanti"));
+    QString text;
+    for (const QJsonValue &segment : segments.toArray()) {
+        const QJsonValue piece = segment.toArray().at(0);
+        if (piece.isString())
+            text += piece.toString();
+    }
+    return {true, text, {}};
+}
+
+ParsedTranslation parse_cloud(const QByteArray &body)
+{
+    QJsonParseError parse_error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &parse_error);
+    if (parse_error.error != QJsonParseError::NoError)
+        return unexpected(QStringLiteral("JSON non leggibile"));
+    const QJsonValue translated =
+        doc.object().value(u"data").toObject().value(u"translations").toArray().at(0).toObject().value(
+            u"translatedText");
+    if (!translated.isString())
+        return unexpected(QStringLiteral("testo tradotto mancante"));
+    return {true, decode_html_entities(translated.toString()), {}};
+}
+
+bool looks_like_block_page(const QByteArray &body)
+{
+    const QByteArray trimmed = body.trimmed();
+    return trimmed.startsWith('<') || body.contains("unusual traffic");
+}
+
+} // namespace
+
+TranslateSettings TranslateSettings::from_environment()
+{
+    TranslateSettings settings;
+    settings.key = qgetenv("TRADUTTORE_TRANSLATE_KEY");
+    settings.protocol = settings.key.isEmpty() ? TranslateProtocol::Web : TranslateProtocol::Cloud;
+    const QString override_url = qEnvironmentVariable("TRADUTTORE_TRANSLATE_URL");
+    if (!override_url.isEmpty())
+        settings.url = QUrl(override_url);
+    else
+        settings.url = QUrl(QString::fromLatin1(
+            settings.protocol == TranslateProtocol::Web ? kWebTranslateUrl : kCloudTranslateUrl));
+    return settings;
+}
+
+QString service_language_code(const QString &catalogue_code)
+{
+    // Both services are case-sensitive for the Chinese variants.
+    if (catalogue_code == u"zh-cn")
+        return QStringLiteral("zh-CN");
+    if (catalogue_code == u"zh-tw")
+        return QStringLiteral("zh-TW");
+    return catalogue_code;
+}
+
+TranslateRequest build_translate_request(const TranslateSettings &settings, const QString &text,
+                                         const QString &from, const QString &to)
+{
+    TranslateRequest request;
+    request.url = settings.url;
+    const QString source = service_language_code(from);
+    const QString target = service_language_code(to);
+    if (settings.protocol == TranslateProtocol::Web) {
+        QUrlQuery query(request.url);
+        query.addQueryItem(QStringLiteral("client"), QStringLiteral("gtx"));
+        query.addQueryItem(QStringLiteral("sl"), source);
+        query.addQueryItem(QStringLiteral("tl"), target);
+        query.addQueryItem(QStringLiteral("dt"), QStringLiteral("t"));
+        query.addQueryItem(QStringLiteral("ie"), QStringLiteral("UTF-8"));
+        query.addQueryItem(QStringLiteral("oe"), QStringLiteral("UTF-8"));
+        request.url.setQuery(query);
+        request.body = form_encode({{QStringLiteral("q"), text}});
+    } else {
+        request.body = form_encode({{QStringLiteral("q"), text},
+                                    {QStringLiteral("source"), source},
+                                    {QStringLiteral("target"), target},
+                                    {QStringLiteral("format"), QStringLiteral("text")}});
+    }
+    return request;
+}
+
+ParsedTranslation parse_translate_answer(TranslateProtocol protocol, const QByteArray &body)
+{
+    return protocol == TranslateProtocol::Web ? parse_web(body) : parse_cloud(body);
+}
+
+QString describe_http_failure(int status, const QByteArray &body)
+{
+    if (status == 429 || ((status == 403 || status == 503) && looks_like_block_page(body))) {
+        return QStringLiteral(
+                   "il servizio rifiuta per ora le richieste da questo indirizzo (HTTP %1). "
+                   "Riprova più tardi oppure imposta una chiave in TRADUTTORE_TRANSLATE_KEY.")
+            .arg(status);
+    }
+    const QJsonObject error = QJsonDocument::fromJson(body).object().value(u"error").toObject();
+    const QString message = error.value(u"message").toString();
+    if (!message.isEmpty()) {
+        const QString reason = error.value(u"status").toString();
+        return QStringLiteral("il servizio ha rifiutato la richiesta (HTTP %1%2): %3")
+            .arg(status)
+            .arg(reason.isEmpty() ? QString() : QStringLiteral(" ") + reason, message);
+    }
+    return QStringLiteral("il servizio ha risposto con l'errore HTTP %1.").arg(status);
+}
+
+QString decode_html_entities(const QString &text)
+{
+    if (!text.contains(u'&'))
+        return text;
+    static const QRegularExpression entity(QStringLiteral("&(#[0-9]+|#[xX][0-9a-fA-F]+|amp|lt|gt|quot|apos);"));
+    QString out;
+    qsizetype last = 0;
+    for (auto it = entity.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(text).sliced(last, m.capturedStart() - last);
+        const QString name = m.captured(1);
+        if (name.startsWith(u'#')) {
+            bool ok = false;
+            const bool hex = name.size() > 1 && (name.at(1) == u'x' || name.at(1) == u'X');
+            const uint cp = hex ? name.mid(2).toUInt(&ok, 16) : name.mid(1).toUInt(&ok, 10);
+            if (ok && cp > 0 && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF)) {
+                const char32_t c = cp;
+                out += QString::fromUcs4(&c, 1);
+            } else {
+                out += m.captured(0);
+            }
+        } else if (name == u"amp") {
+            out += u'&';
+        } else if (name == u"lt") {
+            out += u'<';
+        } else if (name == u"gt") {
+            out += u'>';
+        } else if (name == u"quot") {
+            out += u'"';
+        } else {
+            out += u'\'';
+        }
+        last = m.capturedEnd();
+    }
+    out += QStringView(text).sliced(last);
+    return out;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The fixed table of languages the user can choose, held by Italian display name.
+
+// Display name -> code. Lookups match the whole name exactly.
+using LanguageCodes = QHash<QString, QString>;
+
+LanguageCodes make_language_codes();
+
+// Display names in catalogue order (the chooser's items, never sorted).
+QStringList make_language_names();
+
+std::optional<QString> lookup_language_code(const LanguageCodes &codes, const QString &name);

@@ -1,0 +1,43 @@
+#include "translation_thread.h"
+
+#include "chunking.h"
+#include "platform/services.h"
+#include "translation_client.h"
+
+TranslationThread::TranslationThread(QString text, QString lang_from, QString lang_to,
+                                     QObject *parent)
+    : QThread(parent)
+    , text(std::move(text))
+    , lang_from(std::move(lang_from))
+    , lang_to(std::move(lang_to))
+{
+}
+
+void TranslationThread::run()
+{
+    const auto fail = [this](const QString &message) {
+        // A job stopped because the window closed has nobody left to tell.
+        if (!isInterruptionRequested())
+            emit error(QStringLiteral("Errore di traduzione: ") + message);
+    };
+
+    std::unique_ptr<TranslationClient> client = current_services().translation_client();
+    if (!client) {
+        fail(QStringLiteral("servizio di traduzione non disponibile."));
+        return;
+    }
+
+    const QStringList chunks = split_into_chunks(text);
+    const int n = int(chunks.size());
+    QString translation;
+    for (int k = 1; k <= n; ++k) {
+        const TranslationReply reply = client->translate(chunks.at(k - 1), lang_from, lang_to);
+        if (!reply.ok) {
+            fail(reply.error);
+            return;
+        }
+        translation += reply.text;
+        emit progress(progress_after_chunk(k, n));
+    }
+    emit result(translation);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QThread>
+
+// One translation request: cuts the text into chunks, translates them one
+// after another over one client, reports progress after each chunk.
+class TranslationThread : public QThread {
+    Q_OBJECT
+
+public:
+    TranslationThread(QString text, QString lang_from, QString lang_to,
+                      QObject *parent = nullptr);
+
+    const QString text;
+    const QString lang_from;
+    const QString lang_to;
+
+signals:
+    void progress(int percent);
+    void result(const QString &translation);
+    void error(const QString &error_message);
+
+protected:
+    void run() override;
+};
