@@ -1,0 +1,66 @@
+# Headless audio for the tests: a private PulseAudio server with a null sink
+# "spk" as the speaker and a virtual microphone "virtmic" fed through the null
+# sink "micsink". Source this file, then call audio_env_start / audio_env_stop.
+# Speech-dispatcher is spawned on demand by the tests inside the same
+# XDG_RUNTIME_DIR and is stopped with the rest.
+
+audio_env_start() {
+  AUDIO_ENV_DIR="$(mktemp -d /tmp/traduttore-audio.XXXXXX)"
+  chmod 700 "$AUDIO_ENV_DIR"
+  export XDG_RUNTIME_DIR="$AUDIO_ENV_DIR/run"
+  mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+  export HOME_FOR_AUDIO="$AUDIO_ENV_DIR/home"
+  mkdir -p "$HOME_FOR_AUDIO"
+  local socket="$AUDIO_ENV_DIR/pulse.socket"
+  export PULSE_SERVER="unix:$socket"
+  cat >"$AUDIO_ENV_DIR/pulse.pa" <<PA
+load-module module-native-protocol-unix auth-anonymous=1 socket=$socket
+load-module module-null-sink sink_name=spk sink_properties=device.description=Speaker
+load-module module-null-sink sink_name=micsink rate=16000 channels=1 sink_properties=device.description=MicFeed
+load-module module-remap-source master=micsink.monitor source_name=virtmic source_properties=device.description=VirtualMic
+set-default-sink spk
+set-default-source virtmic
+PA
+  HOME="$HOME_FOR_AUDIO" pulseaudio -n -F "$AUDIO_ENV_DIR/pulse.pa" --daemonize=no \
+    --exit-idle-time=-1 --disallow-exit --log-target=file:"$AUDIO_ENV_DIR/pulse.log" \
+    >/dev/null 2>&1 </dev/null &
+  AUDIO_ENV_PULSE_PID=$!
+  local i
+  for i in $(seq 1 100); do
+    if pactl info >/dev/null 2>&1; then break; fi
+    sleep 0.05
+  done
+  if ! pactl info >/dev/null 2>&1; then
+    echo "audio-env: PulseAudio did not start" >&2
+    cat "$AUDIO_ENV_DIR/pulse.log" >&2 || true
+    return 1
+  fi
+  # A fresh capture client on a monitor chain gets its first seconds in large
+  # blocks unless one low-latency reader keeps the source running.
+  parec --latency-msec=20 -d virtmic --rate=16000 --channels=1 >/dev/null 2>&1 </dev/null &
+  AUDIO_ENV_READER_PID=$!
+  export AUDIO_ENV_DIR AUDIO_ENV_PULSE_PID AUDIO_ENV_READER_PID
+}
+
+audio_env_stop() {
+  [ -n "${AUDIO_ENV_DIR:-}" ] || return 0
+  local pidfile pid
+  for pidfile in "$XDG_RUNTIME_DIR"/speech-dispatcher/pid/*.pid; do
+    [ -f "$pidfile" ] || continue
+    pid="$(cat "$pidfile")"
+    pkill -TERM -P "$pid" 2>/dev/null || true
+    kill -TERM "$pid" 2>/dev/null || true
+  done
+  kill "${AUDIO_ENV_READER_PID:-}" 2>/dev/null || true
+  kill "${AUDIO_ENV_PULSE_PID:-}" 2>/dev/null || true
+  sleep 0.2
+  for pidfile in "$XDG_RUNTIME_DIR"/speech-dispatcher/pid/*.pid; do
+    [ -f "$pidfile" ] || continue
+    pid="$(cat "$pidfile")"
+    pkill -KILL -P "$pid" 2>/dev/null || true
+    kill -KILL "$pid" 2>/dev/null || true
+  done
+  kill -KILL "${AUDIO_ENV_PULSE_PID:-}" 2>/dev/null || true
+  rm -rf "$AUDIO_ENV_DIR"
+  unset AUDIO_ENV_DIR
+}

@@ -1,0 +1,2 @@
+traduttore_add_test(tst_language_catalog SOURCES tst_language_catalog.cpp)
+traduttore_add_test(tst_chunking SOURCES tst_chunking.cpp)
