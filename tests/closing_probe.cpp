@@ -1,0 +1,71 @@
+// Runs the real window in a child process for the closing tests. The real
+// services are used (configured from the environment) except the connectivity
+// probe, which never reaches out. Commands arrive on stdin, one per line:
+//   click <objectName>     clicks that button
+//   type <objectName> <t>  sets a line edit's text
+//   close                  closes the window as the title bar would
+// "ready" is printed once the window is shown.
+#include "app/main_window.h"
+#include "support/fake_services.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSocketNotifier>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    Services services = Services::real();
+    const bool connected = qEnvironmentVariable("CLOSING_PROBE_CONNECTED") != "0";
+    services.connectivity_probe = [connected] { return std::make_unique<FakeProbe>(connected); };
+    install_services(services);
+
+    int status = 0;
+    {
+        MainWindow window;
+        window.show();
+        QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+        QByteArray pending;
+        const auto run = [&window](const QString &command) {
+            const QString verb = command.section(' ', 0, 0);
+            const QString name = command.section(' ', 1, 1);
+            if (verb == "click") {
+                if (auto *button = window.findChild<QPushButton *>(name))
+                    button->click();
+            } else if (verb == "type") {
+                if (auto *edit = window.findChild<QLineEdit *>(name))
+                    edit->setText(command.section(' ', 2));
+            } else if (verb == "close") {
+                window.close();
+            }
+        };
+        QObject::connect(&input, &QSocketNotifier::activated, &window, [&] {
+            char chunk[4096];
+            const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+            if (n <= 0) {
+                input.setEnabled(false);
+                return;
+            }
+            pending.append(chunk, n);
+            qsizetype end;
+            while ((end = pending.indexOf('\n')) >= 0) {
+                const QString command = QString::fromUtf8(pending.left(end)).trimmed();
+                pending.remove(0, end + 1);
+                run(command);
+            }
+        });
+        std::printf("ready\n");
+        std::fflush(stdout);
+        status = app.exec();
+    }
+    if (abandoned_job_count() > 0) {
+        std::fflush(stdout);
+        std::_Exit(status);
+    }
+    return status;
+}

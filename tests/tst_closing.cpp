@@ -1,0 +1,67 @@
+#include "support/fake_http_server.h"
+
+#include <QProcess>
+#include <QtTest>
+
+// Closing the window must end the process at once and cleanly whatever the
+// jobs are doing: status 0, no thread warning, no crash.
+class TestClosing : public QObject {
+    Q_OBJECT
+
+private slots:
+    void idle_window_closes();
+    void close_while_translation_waits_on_a_silent_server();
+
+private:
+    void start_probe(QProcess &process, const QProcessEnvironment &env);
+    void expect_clean_exit(QProcess &process, int within_ms);
+};
+
+void TestClosing::start_probe(QProcess &process, const QProcessEnvironment &env)
+{
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(CLOSING_PROBE), {});
+    QVERIFY(process.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(process.canReadLine() || process.state() != QProcess::Running, 10000);
+    QCOMPARE(process.readLine().trimmed(), QByteArray("ready"));
+}
+
+void TestClosing::expect_clean_exit(QProcess &process, int within_ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(process.waitForFinished(10000));
+    const QByteArray errors = process.readAllStandardError();
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY2(!errors.contains("QThread"), errors.constData());
+    QVERIFY2(timer.elapsed() < within_ms, qPrintable(QString::number(timer.elapsed())));
+}
+
+void TestClosing::idle_window_closes()
+{
+    QProcess process;
+    start_probe(process, QProcessEnvironment::systemEnvironment());
+    process.write("click exit_button\n");
+    expect_clean_exit(process, 5000);
+}
+
+void TestClosing::close_while_translation_waits_on_a_silent_server()
+{
+    FakeHttpServer server([](const HttpRequest &) {
+        HttpResponse r;
+        r.never_answer = true;
+        return r;
+    });
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TRADUTTORE_TRANSLATE_URL", server.url("/translate_a/single").toString());
+    QProcess process;
+    start_probe(process, env);
+    process.write("type input_text ciao mondo\nclick translate_button\n");
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 10000);
+    process.write("close\n");
+    expect_clean_exit(process, 3000);
+}
+
+QTEST_GUILESS_MAIN(TestClosing)
+#include "tst_closing.moc"
