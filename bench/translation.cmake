@@ -1,0 +1,6 @@
+if(TARGET traduttore_test_support)
+  qt_add_executable(bench_startup bench_startup.cpp)
+  target_link_libraries(bench_startup PRIVATE traduttore_test_support)
+  qt_add_executable(bench_translation bench_translation.cpp)
+  target_link_libraries(bench_translation PRIVATE traduttore_test_support)
+endif()
