@@ -12,13 +12,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSocketNotifier>
-
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     Services services = Services::real();
     const bool connected = qEnvironmentVariable("CLOSING_PROBE_CONNECTED") != "0";

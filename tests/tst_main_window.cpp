@@ -42,8 +42,7 @@ private:
     std::unique_ptr<MainWindow> m_window;
 };
 
-void TestMainWindow::init()
-{
+void TestMainWindow::init() {
     m_translation = std::make_shared<FakeTranslationState>();
     m_services = std::make_unique<ScopedServices>(fake_services(true, m_translation));
     m_window = std::make_unique<MainWindow>();
@@ -51,15 +50,14 @@ void TestMainWindow::init()
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
 
-void TestMainWindow::cleanup()
-{
+void TestMainWindow::cleanup() {
     m_window.reset();
     m_services.reset();
 }
 
-void TestMainWindow::frame()
-{
-    QCOMPARE(m_window->windowTitle(), QStringLiteral("Traduttore di testi realizzato da Varrodine"));
+void TestMainWindow::frame() {
+    QCOMPARE(m_window->windowTitle(),
+             QStringLiteral("Traduttore di testi realizzato da Varrodine"));
     QCOMPARE(m_window->size(), QSize(500, 450));
     QCOMPARE(m_window->minimumSize(), QSize(500, 450));
     QCOMPARE(m_window->maximumSize(), QSize(500, 450));
@@ -74,8 +72,7 @@ void TestMainWindow::frame()
     QVERIFY(labels.first()->geometry().right() > bar->width() / 2);
 }
 
-void TestMainWindow::controls_data()
-{
+void TestMainWindow::controls_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("text");
@@ -84,64 +81,97 @@ void TestMainWindow::controls_data()
     QTest::addColumn<QString>("whats_this");
 
     QTest::newRow("lang_from_combo")
-        << "lang_from_combo" << "QPushButton" << "Lingua di origine: italiano"
+        << "lang_from_combo"
+        << "QPushButton"
+        << "Lingua di origine: italiano"
         << "Seleziona la lingua di origine, attualmente italiano"
         << "Clicca per cambiare la lingua di origine"
         << "Clicca per aprire una lista con le lingue disponibili per la traduzione di origine";
-    QTest::newRow("lang_to_combo")
-        << "lang_to_combo" << "QPushButton" << "Lingua di destinazione: inglese"
-        << "Seleziona la lingua di destinazione, attualmente inglese"
-        << "Clicca per cambiare la lingua di destinazione"
-        << "Clicca per aprire una lista con le lingue disponibili per la traduzione di destinazione";
+    QTest::newRow("lang_to_combo") << "lang_to_combo"
+                                   << "QPushButton"
+                                   << "Lingua di destinazione: inglese"
+                                   << "Seleziona la lingua di destinazione, attualmente inglese"
+                                   << "Clicca per cambiare la lingua di destinazione"
+                                   << "Clicca per aprire una lista con le lingue disponibili per "
+                                      "la traduzione di destinazione";
     QTest::newRow("swap_lang_button")
-        << "swap_lang_button" << "QPushButton" << "Inverti Lingue"
+        << "swap_lang_button"
+        << "QPushButton"
+        << "Inverti Lingue"
         << "Inverti la lingua di origine e destinazione"
         << "Clicca per invertire le lingue di origine e destinazione"
         << "Inverte la lingua di origine con quella di destinazione e viceversa";
-    QTest::newRow("input_text")
-        << "input_text" << "QLineEdit" << ""
-        << "Area di testo per l'inserimento del testo da tradurre"
-        << "Inserisci qui il testo da tradurre" << "Digita o incolla il testo che vuoi tradurre";
+    QTest::newRow("input_text") << "input_text"
+                                << "QLineEdit"
+                                << ""
+                                << "Area di testo per l'inserimento del testo da tradurre"
+                                << "Inserisci qui il testo da tradurre"
+                                << "Digita o incolla il testo che vuoi tradurre";
     QTest::newRow("load_file_button")
-        << "load_file_button" << "QPushButton" << "Carica file" << "Carica il testo da un file"
+        << "load_file_button"
+        << "QPushButton"
+        << "Carica file"
+        << "Carica il testo da un file"
         << "Clicca per selezionare un file di testo da caricare"
         << "Apre una finestra per selezionare un file di testo che sarà caricato nell'area di "
            "testo da tradurre";
     QTest::newRow("translate_button")
-        << "translate_button" << "QPushButton" << "Traduci" << "Traduci il testo"
+        << "translate_button"
+        << "QPushButton"
+        << "Traduci"
+        << "Traduci il testo"
         << "Clicca per tradurre il testo inserito"
         << "Esegue la traduzione del testo inserito nell'area di testo";
     QTest::newRow("voice_input_button")
-        << "voice_input_button" << "QPushButton" << "Parla (Riconoscimento Vocale)"
-        << "Avvia il riconoscimento vocale" << "Clicca per avviare il riconoscimento vocale"
+        << "voice_input_button"
+        << "QPushButton"
+        << "Parla (Riconoscimento Vocale)"
+        << "Avvia il riconoscimento vocale"
+        << "Clicca per avviare il riconoscimento vocale"
         << "Avvia il riconoscimento vocale che inserirà automaticamente il testo nell'area di "
            "testo da tradurre";
-    QTest::newRow("output_text")
-        << "output_text" << "QLineEdit" << "" << "Area di testo con il testo tradotto"
-        << "Area con il testo tradotto" << "Area in sola lettura con il testo tradotto";
+    QTest::newRow("output_text") << "output_text"
+                                 << "QLineEdit"
+                                 << ""
+                                 << "Area di testo con il testo tradotto"
+                                 << "Area con il testo tradotto"
+                                 << "Area in sola lettura con il testo tradotto";
     QTest::newRow("save_button")
-        << "save_button" << "QPushButton" << "Salva" << "Salva il testo tradotto"
+        << "save_button"
+        << "QPushButton"
+        << "Salva"
+        << "Salva il testo tradotto"
         << "Clicca per salvare il testo tradotto in un file"
         << "Salva il testo tradotto in un file, con possibilità di scelta del nome del file";
     QTest::newRow("speed_spinbox")
-        << "speed_spinbox" << "QSpinBox" << "150"
+        << "speed_spinbox"
+        << "QSpinBox"
+        << "150"
         << "Velocità di sintesi vocale, un valore maggiore equivale a una sintesi più veloce"
-        << "Velocità voce" << "Seleziona la velocità di riproduzione della sintesi vocale";
-    QTest::newRow("speak_button")
-        << "speak_button" << "QPushButton" << "Ascolta" << "Ascolta la traduzione"
-        << "Clicca per ascoltare il testo tradotto tramite sintesi vocale"
-        << "Riproduce tramite sintesi vocale il testo tradotto";
-    QTest::newRow("exit_button")
-        << "exit_button" << "QPushButton" << "Esci" << "Chiudi l'applicazione"
-        << "Clicca per chiudere l'applicazione" << "Chiude l'applicazione";
+        << "Velocità voce"
+        << "Seleziona la velocità di riproduzione della sintesi vocale";
+    QTest::newRow("speak_button") << "speak_button"
+                                  << "QPushButton"
+                                  << "Ascolta"
+                                  << "Ascolta la traduzione"
+                                  << "Clicca per ascoltare il testo tradotto tramite sintesi vocale"
+                                  << "Riproduce tramite sintesi vocale il testo tradotto";
+    QTest::newRow("exit_button") << "exit_button"
+                                 << "QPushButton"
+                                 << "Esci"
+                                 << "Chiudi l'applicazione"
+                                 << "Clicca per chiudere l'applicazione"
+                                 << "Chiude l'applicazione";
     QTest::newRow("tts_manager_button")
-        << "tts_manager_button" << "QPushButton" << "TTS presenti nel sistema" << "Gestione voci TTS"
+        << "tts_manager_button"
+        << "QPushButton"
+        << "TTS presenti nel sistema"
+        << "Gestione voci TTS"
         << "Apre una finestra per la gestione delle voci TTS presenti nel sistema"
         << "Apre una finestra per la selezione delle voci TTS da utilizzare";
 }
 
-void TestMainWindow::controls()
-{
+void TestMainWindow::controls() {
     QFETCH(QString, name);
     QFETCH(QString, type);
     QFETCH(QString, text);
@@ -169,8 +199,7 @@ void TestMainWindow::controls()
     }
 }
 
-void TestMainWindow::layout_order()
-{
+void TestMainWindow::layout_order() {
     QLayout *column = m_window->centralWidget()->layout();
     QVERIFY(qobject_cast<QVBoxLayout *>(column));
     QStringList order;
@@ -186,13 +215,12 @@ void TestMainWindow::layout_order()
             order << '[' + inner.join(',') + ']';
         }
     }
-    const QStringList expected{"lang_from_label",  "lang_from_combo",
-                               "lang_to_label",    "lang_to_combo",
-                               "swap_lang_button", "input_text",
-                               "load_file_button", "translate_button",
-                               "voice_input_button", "output_text",
-                               "save_button",      "[speed_label,speed_spinbox,speak_button]",
-                               "exit_button",      "tts_manager_button"};
+    const QStringList expected{
+        "lang_from_label",  "lang_from_combo",   "lang_to_label",
+        "lang_to_combo",    "swap_lang_button",  "input_text",
+        "load_file_button", "translate_button",  "voice_input_button",
+        "output_text",      "save_button",       "[speed_label,speed_spinbox,speak_button]",
+        "exit_button",      "tts_manager_button"};
     QCOMPARE(order, expected);
     QVERIFY(!m_window->findChild<QProgressBar *>());
     QCOMPARE(m_window->findChild<QLineEdit *>("input_text")->placeholderText(),
@@ -200,8 +228,7 @@ void TestMainWindow::layout_order()
     QVERIFY(m_window->findChild<QLineEdit *>("output_text")->placeholderText().isEmpty());
 }
 
-void TestMainWindow::labels_without_help()
-{
+void TestMainWindow::labels_without_help() {
     const struct {
         const char *name;
         const char *text;
@@ -220,8 +247,7 @@ void TestMainWindow::labels_without_help()
     }
 }
 
-void TestMainWindow::menus()
-{
+void TestMainWindow::menus() {
     QMenuBar *bar = m_window->menuBar();
     QStringList seen;
     for (QAction *menu_action : bar->actions()) {
@@ -236,21 +262,20 @@ void TestMainWindow::menus()
                         item->shortcut().toString(QKeySequence::PortableText);
         }
     }
-    const QStringList expected{"File>Carica File=Ctrl+O", "File>Salva=Ctrl+S",
-                               "File>Esci=Ctrl+Q", "Modifica>Inverti Lingue=Ctrl+I",
-                               "Aiuto>Gestione voci TTS=Ctrl+M"};
+    const QStringList expected{"File>Carica File=Ctrl+O", "File>Salva=Ctrl+S", "File>Esci=Ctrl+Q",
+                               "Modifica>Inverti Lingue=Ctrl+I", "Aiuto>Gestione voci TTS=Ctrl+M"};
     QCOMPARE(seen, expected);
     for (const QString &entry : seen)
         QVERIFY2(!entry.contains('&'), qPrintable(entry));
 }
 
-void TestMainWindow::alt_shortcuts()
-{
-    const QStringList names{"shortcut_listen",    "shortcut_translate", "shortcut_speak",
-                            "shortcut_load_file", "shortcut_save",      "shortcut_swap_lang",
+void TestMainWindow::alt_shortcuts() {
+    const QStringList names{"shortcut_listen",      "shortcut_translate", "shortcut_speak",
+                            "shortcut_load_file",   "shortcut_save",      "shortcut_swap_lang",
                             "shortcut_tts_manager", "shortcut_exit"};
     const QStringList keys{"Alt+A", "Alt+T", "Alt+P", "Alt+O", "Alt+S", "Alt+I", "Alt+M", "Alt+Q"};
-    const auto shortcuts = m_window->findChildren<QShortcut *>(QString(), Qt::FindDirectChildrenOnly);
+    const auto shortcuts =
+        m_window->findChildren<QShortcut *>(QString(), Qt::FindDirectChildrenOnly);
     QCOMPARE(shortcuts.size(), 8);
     for (int i = 0; i < 8; ++i) {
         // Creation order is the order of the children.
@@ -261,18 +286,19 @@ void TestMainWindow::alt_shortcuts()
     }
 }
 
-void TestMainWindow::keys_reach_their_handlers_data()
-{
+void TestMainWindow::keys_reach_their_handlers_data() {
     QTest::addColumn<QString>("focus");
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifier");
-    QTest::newRow("Alt+I in the input field") << "input_text" << int(Qt::Key_I) << int(Qt::AltModifier);
-    QTest::newRow("Ctrl+I in the spin box") << "speed_spinbox" << int(Qt::Key_I) << int(Qt::ControlModifier);
-    QTest::newRow("Alt+I on a button") << "translate_button" << int(Qt::Key_I) << int(Qt::AltModifier);
+    QTest::newRow("Alt+I in the input field")
+        << "input_text" << int(Qt::Key_I) << int(Qt::AltModifier);
+    QTest::newRow("Ctrl+I in the spin box")
+        << "speed_spinbox" << int(Qt::Key_I) << int(Qt::ControlModifier);
+    QTest::newRow("Alt+I on a button")
+        << "translate_button" << int(Qt::Key_I) << int(Qt::AltModifier);
 }
 
-void TestMainWindow::keys_reach_their_handlers()
-{
+void TestMainWindow::keys_reach_their_handlers() {
     QFETCH(QString, focus);
     QFETCH(int, key);
     QFETCH(int, modifier);
@@ -292,8 +318,7 @@ void TestMainWindow::keys_reach_their_handlers()
     QCOMPARE(box->text, QStringLiteral("Inserisci un testo da tradurre."));
 }
 
-void TestMainWindow::output_is_read_only_and_return_starts_nothing()
-{
+void TestMainWindow::output_is_read_only_and_return_starts_nothing() {
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     auto *output = m_window->findChild<QLineEdit *>("output_text");
@@ -311,8 +336,7 @@ void TestMainWindow::output_is_read_only_and_return_starts_nothing()
     QVERIFY(!QApplication::activeModalWidget());
 }
 
-void TestMainWindow::speed_range()
-{
+void TestMainWindow::speed_range() {
     auto *spin = m_window->findChild<QSpinBox *>("speed_spinbox");
     QCOMPARE(spin->minimum(), 50);
     QCOMPARE(spin->maximum(), 300);
@@ -325,8 +349,7 @@ void TestMainWindow::speed_range()
     QCOMPARE(spin->value(), 300);
 }
 
-void TestMainWindow::closing_data()
-{
+void TestMainWindow::closing_data() {
     QTest::addColumn<QString>("how");
     QTest::newRow("Esci button") << "button";
     QTest::newRow("Ctrl+Q") << "ctrl";
@@ -334,8 +357,7 @@ void TestMainWindow::closing_data()
     QTest::newRow("title bar") << "close";
 }
 
-void TestMainWindow::closing()
-{
+void TestMainWindow::closing() {
     QFETCH(QString, how);
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));

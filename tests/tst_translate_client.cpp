@@ -24,16 +24,14 @@ private slots:
 
 namespace {
 
-TranslateSettings web_settings(const FakeHttpServer &server)
-{
+TranslateSettings web_settings(const FakeHttpServer &server) {
     TranslateSettings s;
     s.protocol = TranslateProtocol::Web;
     s.url = server.url(QStringLiteral("/translate_a/single"));
     return s;
 }
 
-TranslateSettings cloud_settings(const FakeHttpServer &server, const QByteArray &key)
-{
+TranslateSettings cloud_settings(const FakeHttpServer &server, const QByteArray &key) {
     TranslateSettings s;
     s.protocol = TranslateProtocol::Cloud;
     s.url = server.url(QStringLiteral("/language/translate/v2"));
@@ -41,13 +39,11 @@ TranslateSettings cloud_settings(const FakeHttpServer &server, const QByteArray 
     return s;
 }
 
-QString form_value(const QByteArray &body, const QString &name)
-{
+QString form_value(const QByteArray &body, const QString &name) {
     return QUrlQuery(QString::fromUtf8(body)).queryItemValue(name, QUrl::FullyDecoded);
 }
 
-HttpResponse web_answer(const QString &text)
-{
+HttpResponse web_answer(const QString &text) {
     QJsonArray segment{text, QStringLiteral("orig")};
     QJsonArray top{QJsonArray{segment}, QJsonValue(), QStringLiteral("it")};
     return {200, QJsonDocument(top).toJson(QJsonDocument::Compact)};
@@ -55,11 +51,10 @@ HttpResponse web_answer(const QString &text)
 
 } // namespace
 
-void TestTranslateClient::web_protocol_request_and_answer()
-{
+void TestTranslateClient::web_protocol_request_and_answer() {
     FakeHttpServer server([](const HttpRequest &) {
-        return HttpResponse{
-            200, R"([[["Good morning. ","Buongiorno. "],["Bye","Ciao"]],null,"it"])"};
+        return HttpResponse{200,
+                            R"([[["Good morning. ","Buongiorno. "],["Bye","Ciao"]],null,"it"])"};
     });
     GoogleTranslateClient client(web_settings(server));
     const QString text = QString(3000, QChar(0x00E8)) + QStringLiteral(" & = + 😀");
@@ -79,8 +74,7 @@ void TestTranslateClient::web_protocol_request_and_answer()
     QCOMPARE(form_value(request.body, "q"), text);
 }
 
-void TestTranslateClient::failures_data()
-{
+void TestTranslateClient::failures_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("expected_part");
@@ -96,8 +90,7 @@ void TestTranslateClient::failures_data()
     QTest::newRow("unexpected shape") << 200 << QByteArray(R"({"a":1})") << "risposta non valida";
 }
 
-void TestTranslateClient::failures()
-{
+void TestTranslateClient::failures() {
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(QString, expected_part);
@@ -109,8 +102,7 @@ void TestTranslateClient::failures()
     QVERIFY(reply.text.isEmpty());
 }
 
-void TestTranslateClient::stalled_server_times_out()
-{
+void TestTranslateClient::stalled_server_times_out() {
     FakeHttpServer server([](const HttpRequest &) {
         HttpResponse r;
         r.never_answer = true;
@@ -125,8 +117,7 @@ void TestTranslateClient::stalled_server_times_out()
     QVERIFY(timer.elapsed() < 5000);
 }
 
-void TestTranslateClient::refused_port()
-{
+void TestTranslateClient::refused_port() {
     quint16 port = 0;
     {
         QTcpServer probe;
@@ -141,10 +132,10 @@ void TestTranslateClient::refused_port()
     QCOMPARE(reply.error, QStringLiteral("connessione rifiutata dal server."));
 }
 
-void TestTranslateClient::cloud_protocol_with_key()
-{
+void TestTranslateClient::cloud_protocol_with_key() {
     FakeHttpServer server([](const HttpRequest &) {
-        return HttpResponse{200, R"({"data":{"translations":[{"translatedText":"It&#39;s fine"}]}})"};
+        return HttpResponse{200,
+                            R"({"data":{"translations":[{"translatedText":"It&#39;s fine"}]}})"};
     });
     GoogleTranslateClient client(cloud_settings(server, "k-123-secret"));
     const TranslationReply reply = client.translate("Va bene", "iw", "zh-tw");
@@ -160,10 +151,11 @@ void TestTranslateClient::cloud_protocol_with_key()
     QCOMPARE(form_value(request.body, "format"), QStringLiteral("text"));
 }
 
-void TestTranslateClient::rejected_key_quotes_the_service()
-{
+void TestTranslateClient::rejected_key_quotes_the_service() {
     FakeHttpServer server([](const HttpRequest &) {
-        return HttpResponse{400, R"({"error":{"code":400,"message":"API key not valid. Please pass a valid API key.","status":"INVALID_ARGUMENT"}})"};
+        return HttpResponse{
+            400,
+            R"({"error":{"code":400,"message":"API key not valid. Please pass a valid API key.","status":"INVALID_ARGUMENT"}})"};
     });
     GoogleTranslateClient client(cloud_settings(server, "bad-key-value"));
     const TranslationReply reply = client.translate("ciao", "it", "en");
@@ -173,8 +165,7 @@ void TestTranslateClient::rejected_key_quotes_the_service()
     QVERIFY(!reply.error.contains("bad-key-value"));
 }
 
-void TestTranslateClient::one_connection_serves_every_chunk()
-{
+void TestTranslateClient::one_connection_serves_every_chunk() {
     FakeHttpServer server([](const HttpRequest &request) {
         return web_answer(QString::number(form_value(request.body, "q").size()) + ';');
     });
@@ -201,8 +192,7 @@ void TestTranslateClient::one_connection_serves_every_chunk()
     QCOMPARE(server.connections(), 1);
 }
 
-void TestTranslateClient::failing_chunk_stops_the_job()
-{
+void TestTranslateClient::failing_chunk_stops_the_job() {
     FakeHttpServer server([](const HttpRequest &) { return HttpResponse{}; });
     server.set_handler([&server](const HttpRequest &) {
         if (server.requests().size() == 2)
@@ -223,8 +213,9 @@ void TestTranslateClient::failing_chunk_stops_the_job()
     job.start();
     QVERIFY(error.wait(10000));
     QVERIFY(job.wait(5000));
-    QCOMPARE(error.first().first().toString(),
-             QStringLiteral("Errore di traduzione: il servizio ha risposto con l'errore HTTP 500."));
+    QCOMPARE(
+        error.first().first().toString(),
+        QStringLiteral("Errore di traduzione: il servizio ha risposto con l'errore HTTP 500."));
     QCOMPARE(progress.size(), 1);
     QCOMPARE(result.size(), 0);
     QCOMPARE(server.requests().size(), 2); // no third chunk after the failure

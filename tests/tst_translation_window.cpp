@@ -43,8 +43,7 @@ private:
     std::unique_ptr<MainWindow> m_window;
 };
 
-void TestTranslationWindow::init()
-{
+void TestTranslationWindow::init() {
     m_translation = std::make_shared<FakeTranslationState>();
     m_services = std::make_unique<ScopedServices>(fake_services(true, m_translation));
     m_window = std::make_unique<MainWindow>();
@@ -52,15 +51,13 @@ void TestTranslationWindow::init()
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
 
-void TestTranslationWindow::cleanup()
-{
+void TestTranslationWindow::cleanup() {
     m_translation->release(1000);
     m_window.reset();
     m_services.reset();
 }
 
-void TestTranslationWindow::choose(const char *button_name, const QString &lang)
-{
+void TestTranslationWindow::choose(const char *button_name, const QString &lang) {
     ModalAnswer answer([lang](QWidget *w) {
         auto *dialog = qobject_cast<QInputDialog *>(w);
         if (!dialog)
@@ -72,37 +69,39 @@ void TestTranslationWindow::choose(const char *button_name, const QString &lang)
     QVERIFY(answer.ran());
 }
 
-void TestTranslationWindow::translate_and_wait(const QString &text)
-{
+void TestTranslationWindow::translate_and_wait(const QString &text) {
     edit("input_text")->setText(text);
     button("translate_button")->click();
     QTRY_VERIFY(button("translate_button")->isEnabled());
 }
 
-void TestTranslationWindow::chooser_data()
-{
+void TestTranslationWindow::chooser_data() {
     QTest::addColumn<QString>("button_name");
     QTest::addColumn<QString>("title");
     QTest::addColumn<bool>("accept");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("accessible");
 
-    QTest::newRow("source, OK") << "lang_from_combo" << "Seleziona lingua di origine" << true
+    QTest::newRow("source, OK") << "lang_from_combo"
+                                << "Seleziona lingua di origine" << true
                                 << "Lingua di origine: kurdish (kurmanji)"
                                 << "Seleziona la lingua di origine, attualmente kurdish (kurmanji)";
-    QTest::newRow("source, Cancel") << "lang_from_combo" << "Seleziona lingua di origine" << false
-                                    << "Lingua di origine: italiano"
-                                    << "Seleziona la lingua di origine, attualmente italiano";
-    QTest::newRow("target, OK") << "lang_to_combo" << "Seleziona lingua di destinazione" << true
-                                << "Lingua di destinazione: kurdish (kurmanji)"
-                                << "Seleziona la lingua di destinazione, attualmente kurdish (kurmanji)";
-    QTest::newRow("target, Cancel") << "lang_to_combo" << "Seleziona lingua di destinazione" << false
-                                    << "Lingua di destinazione: inglese"
-                                    << "Seleziona la lingua di destinazione, attualmente inglese";
+    QTest::newRow("source, Cancel")
+        << "lang_from_combo"
+        << "Seleziona lingua di origine" << false << "Lingua di origine: italiano"
+        << "Seleziona la lingua di origine, attualmente italiano";
+    QTest::newRow("target, OK")
+        << "lang_to_combo"
+        << "Seleziona lingua di destinazione" << true
+        << "Lingua di destinazione: kurdish (kurmanji)"
+        << "Seleziona la lingua di destinazione, attualmente kurdish (kurmanji)";
+    QTest::newRow("target, Cancel")
+        << "lang_to_combo"
+        << "Seleziona lingua di destinazione" << false << "Lingua di destinazione: inglese"
+        << "Seleziona la lingua di destinazione, attualmente inglese";
 }
 
-void TestTranslationWindow::chooser()
-{
+void TestTranslationWindow::chooser() {
     QFETCH(QString, button_name);
     QFETCH(QString, title);
     QFETCH(bool, accept);
@@ -139,8 +138,7 @@ void TestTranslationWindow::chooser()
     QCOMPARE(button(qPrintable(button_name))->accessibleName(), accessible);
 }
 
-void TestTranslationWindow::chooser_confirmed_at_once_picks_italiano()
-{
+void TestTranslationWindow::chooser_confirmed_at_once_picks_italiano() {
     choose("lang_from_combo", QStringLiteral("tedesco"));
     QCOMPARE(button("lang_from_combo")->text(), QStringLiteral("Lingua di origine: tedesco"));
     ModalAnswer answer([](QWidget *w) {
@@ -152,8 +150,7 @@ void TestTranslationWindow::chooser_confirmed_at_once_picks_italiano()
     QCOMPARE(button("lang_from_combo")->text(), QStringLiteral("Lingua di origine: italiano"));
 }
 
-void TestTranslationWindow::swapping()
-{
+void TestTranslationWindow::swapping() {
     button("swap_lang_button")->click();
     QCOMPARE(button("lang_from_combo")->text(), QStringLiteral("Lingua di origine: inglese"));
     QCOMPARE(button("lang_to_combo")->text(), QStringLiteral("Lingua di destinazione: italiano"));
@@ -173,16 +170,14 @@ void TestTranslationWindow::swapping()
     QCOMPARE(m_translation->calls().first().to, QStringLiteral("it"));
 }
 
-void TestTranslationWindow::blank_input_is_refused_data()
-{
+void TestTranslationWindow::blank_input_is_refused_data() {
     QTest::addColumn<QString>("text");
     QTest::newRow("empty") << "";
     QTest::newRow("blanks") << "   ";
     QTest::newRow("tab and no-break space") << QString::fromUtf8("\t\u00a0\u2003");
 }
 
-void TestTranslationWindow::blank_input_is_refused()
-{
+void TestTranslationWindow::blank_input_is_refused() {
     QFETCH(QString, text);
     edit("output_text")->setText(QStringLiteral("prima"));
     edit("input_text")->setText(text);
@@ -198,8 +193,7 @@ void TestTranslationWindow::blank_input_is_refused()
     QVERIFY(m_translation->calls().isEmpty());
 }
 
-void TestTranslationWindow::translation_fills_output_and_bar()
-{
+void TestTranslationWindow::translation_fills_output_and_bar() {
     translate_and_wait(QStringLiteral("ciao"));
     QCOMPARE(edit("output_text")->text(), QStringLiteral("<ciao>"));
     QVERIFY(bar());
@@ -216,8 +210,7 @@ void TestTranslationWindow::translation_fills_output_and_bar()
     QCOMPARE(m_window->findChildren<QProgressBar *>().size(), 1);
 }
 
-void TestTranslationWindow::codes_and_text_reach_the_job()
-{
+void TestTranslationWindow::codes_and_text_reach_the_job() {
     choose("lang_from_combo", QStringLiteral("cinese (semplificato)"));
     choose("lang_to_combo", QStringLiteral("ebraico"));
     translate_and_wait(QStringLiteral("  spazi intorno  "));
@@ -228,8 +221,7 @@ void TestTranslationWindow::codes_and_text_reach_the_job()
     QCOMPARE(calls[0].to, QStringLiteral("iw"));
 }
 
-void TestTranslationWindow::chunks_and_progress()
-{
+void TestTranslationWindow::chunks_and_progress() {
     m_translation->gated = true;
     edit("input_text")->setText(QString(15000, 'a'));
     button("translate_button")->click();
@@ -246,12 +238,11 @@ void TestTranslationWindow::chunks_and_progress()
         seen.append(bar()->value());
     }
     QCOMPARE(seen, (QList<int>{33, 66, 100}));
-    QCOMPARE(edit("output_text")->text(),
-             '<' + QString(5000, 'a') + "><" + QString(5000, 'a') + "><" + QString(5000, 'a') + '>');
+    QCOMPARE(edit("output_text")->text(), '<' + QString(5000, 'a') + "><" + QString(5000, 'a') +
+                                              "><" + QString(5000, 'a') + '>');
 }
 
-void TestTranslationWindow::busy_rule_and_languages_during_a_job()
-{
+void TestTranslationWindow::busy_rule_and_languages_during_a_job() {
     m_translation->gated = true;
     edit("input_text")->setText(QStringLiteral("uno"));
     button("translate_button")->click();
@@ -275,16 +266,16 @@ void TestTranslationWindow::busy_rule_and_languages_during_a_job()
     QCOMPARE(calls[0].to, QStringLiteral("en"));
 }
 
-void TestTranslationWindow::failure_keeps_output_and_bar_data()
-{
+void TestTranslationWindow::failure_keeps_output_and_bar_data() {
     QTest::addColumn<QString>("reason");
     QTest::addColumn<QString>("message");
-    QTest::newRow("with a reason") << "boom" << "Errore di traduzione: boom";
-    QTest::newRow("empty reason") << "" << "Errore di traduzione: ";
+    QTest::newRow("with a reason") << "boom"
+                                   << "Errore di traduzione: boom";
+    QTest::newRow("empty reason") << ""
+                                  << "Errore di traduzione: ";
 }
 
-void TestTranslationWindow::failure_keeps_output_and_bar()
-{
+void TestTranslationWindow::failure_keeps_output_and_bar() {
     QFETCH(QString, reason);
     QFETCH(QString, message);
     translate_and_wait(QStringLiteral("prima"));
@@ -295,9 +286,8 @@ void TestTranslationWindow::failure_keeps_output_and_bar()
     };
     edit("input_text")->setText(QString(15000, 'b'));
     bool disabled_while_open = false;
-    auto box = answer_message_box(QMessageBox::Ok, [&] {
-        disabled_while_open = !button("translate_button")->isEnabled();
-    });
+    auto box = answer_message_box(
+        QMessageBox::Ok, [&] { disabled_while_open = !button("translate_button")->isEnabled(); });
     button("translate_button")->click();
     QTRY_VERIFY(box->seen);
     QCOMPARE(box->icon, QMessageBox::Critical);
@@ -310,8 +300,7 @@ void TestTranslationWindow::failure_keeps_output_and_bar()
     QCOMPARE(m_translation->calls().size(), 3); // the third chunk was never sent
 }
 
-void TestTranslationWindow::empty_translation_empties_output()
-{
+void TestTranslationWindow::empty_translation_empties_output() {
     translate_and_wait(QStringLiteral("prima"));
     m_translation->answer = [](const QString &, int) { return TranslationReply::success({}); };
     translate_and_wait(QStringLiteral("seconda"));

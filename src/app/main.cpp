@@ -1,12 +1,10 @@
 #include "app/main_window.h"
 
 #include <QApplication>
-
 #include <cstdio>
 #include <cstdlib>
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     int status = 0;
     {

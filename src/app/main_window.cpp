@@ -19,7 +19,6 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QVBoxLayout>
-
 #include <atomic>
 
 namespace {
@@ -30,8 +29,7 @@ constexpr unsigned long kJobStopWaitMs = 3000;
 std::atomic<int> g_abandoned_jobs{0};
 
 void describe(QWidget *widget, const QString &accessible_name, const QString &tool_tip,
-              const QString &whats_this)
-{
+              const QString &whats_this) {
     widget->setAccessibleName(accessible_name);
     widget->setToolTip(tool_tip);
     widget->setWhatsThis(whats_this);
@@ -39,8 +37,7 @@ void describe(QWidget *widget, const QString &accessible_name, const QString &to
 
 // Asks a job to stop and waits for it; a job that does not stop in time is
 // left to the process's end rather than destroyed while it runs.
-template <typename Job> void stop_job(std::unique_ptr<Job> &job)
-{
+template <typename Job> void stop_job(std::unique_ptr<Job> &job) {
     if (!job)
         return;
     job->requestInterruption();
@@ -53,13 +50,11 @@ template <typename Job> void stop_job(std::unique_ptr<Job> &job)
 
 } // namespace
 
-int abandoned_job_count()
-{
+int abandoned_job_count() {
     return g_abandoned_jobs.load();
 }
 
-MainWindow::MainWindow()
-{
+MainWindow::MainWindow() {
     setWindowTitle(QStringLiteral("Traduttore di testi realizzato da Varrodine"));
     setFixedSize(500, 450);
 
@@ -91,13 +86,11 @@ MainWindow::MainWindow()
     build_shortcuts();
 }
 
-MainWindow::~MainWindow()
-{
+MainWindow::~MainWindow() {
     stop_jobs();
 }
 
-void MainWindow::stop_jobs()
-{
+void MainWindow::stop_jobs() {
     // Ask all at once so their waits overlap.
     for (QThread *job : {static_cast<QThread *>(translation_thread.get()),
                          static_cast<QThread *>(voice_input_thread.get()),
@@ -110,8 +103,7 @@ void MainWindow::stop_jobs()
     stop_job(tts_thread);
 }
 
-void MainWindow::build_menus()
-{
+void MainWindow::build_menus() {
     menu_bar = new QMenuBar(this);
     setMenuBar(menu_bar);
 
@@ -129,20 +121,19 @@ void MainWindow::build_menus()
     add_item(file_menu, QStringLiteral("Salva"), "Ctrl+S", &MainWindow::save_text);
     add_item(file_menu, QStringLiteral("Esci"), "Ctrl+Q", &QWidget::close);
     add_item(edit_menu, QStringLiteral("Inverti Lingue"), "Ctrl+I", &MainWindow::swap_languages);
-    add_item(help_menu, QStringLiteral("Gestione voci TTS"), "Ctrl+M", &MainWindow::open_tts_manager);
+    add_item(help_menu, QStringLiteral("Gestione voci TTS"), "Ctrl+M",
+             &MainWindow::open_tts_manager);
 }
 
 QPushButton *MainWindow::add_button(const QString &text, const QString &accessible_name,
-                                    const QString &tool_tip, const QString &whats_this)
-{
+                                    const QString &tool_tip, const QString &whats_this) {
     auto *button = new QPushButton(text, this);
     describe(button, accessible_name, tool_tip, whats_this);
     main_layout->addWidget(button);
     return button;
 }
 
-void MainWindow::build_controls()
-{
+void MainWindow::build_controls() {
     lang_from_label = new QLabel(QStringLiteral("Lingua di origine:"), this);
     main_layout->addWidget(lang_from_label);
 
@@ -156,9 +147,10 @@ void MainWindow::build_controls()
     lang_to_label = new QLabel(QStringLiteral("Lingua di destinazione:"), this);
     main_layout->addWidget(lang_to_label);
 
-    lang_to_combo = add_button({}, {}, QStringLiteral("Clicca per cambiare la lingua di destinazione"),
-                               QStringLiteral("Clicca per aprire una lista con le lingue "
-                                              "disponibili per la traduzione di destinazione"));
+    lang_to_combo =
+        add_button({}, {}, QStringLiteral("Clicca per cambiare la lingua di destinazione"),
+                   QStringLiteral("Clicca per aprire una lista con le lingue "
+                                  "disponibili per la traduzione di destinazione"));
     selected_lang_to = QStringLiteral("inglese");
     show_lang_to(selected_lang_to);
     connect(lang_to_combo, &QPushButton::clicked, this, &MainWindow::select_lang_to);
@@ -249,21 +241,28 @@ void MainWindow::build_controls()
 
     // Tests and accessibility tools find the controls by their member names.
     const std::pair<QWidget *, const char *> names[] = {
-        {lang_from_label, "lang_from_label"},   {lang_from_combo, "lang_from_combo"},
-        {lang_to_label, "lang_to_label"},       {lang_to_combo, "lang_to_combo"},
-        {swap_lang_button, "swap_lang_button"}, {input_text, "input_text"},
-        {load_file_button, "load_file_button"}, {translate_button, "translate_button"},
-        {voice_input_button, "voice_input_button"}, {output_text, "output_text"},
-        {save_button, "save_button"},           {speed_label, "speed_label"},
-        {speed_spinbox, "speed_spinbox"},       {speak_button, "speak_button"},
-        {exit_button, "exit_button"},           {tts_manager_button, "tts_manager_button"},
+        {lang_from_label, "lang_from_label"},
+        {lang_from_combo, "lang_from_combo"},
+        {lang_to_label, "lang_to_label"},
+        {lang_to_combo, "lang_to_combo"},
+        {swap_lang_button, "swap_lang_button"},
+        {input_text, "input_text"},
+        {load_file_button, "load_file_button"},
+        {translate_button, "translate_button"},
+        {voice_input_button, "voice_input_button"},
+        {output_text, "output_text"},
+        {save_button, "save_button"},
+        {speed_label, "speed_label"},
+        {speed_spinbox, "speed_spinbox"},
+        {speak_button, "speak_button"},
+        {exit_button, "exit_button"},
+        {tts_manager_button, "tts_manager_button"},
     };
     for (const auto &[widget, name] : names)
         widget->setObjectName(QString::fromLatin1(name));
 }
 
-void MainWindow::build_shortcuts()
-{
+void MainWindow::build_shortcuts() {
     const auto make = [this](const char *key, const char *name, auto handler) {
         auto *shortcut = new QShortcut(QKeySequence(QString::fromLatin1(key)), this);
         shortcut->setObjectName(QString::fromLatin1(name));

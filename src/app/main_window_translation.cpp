@@ -7,13 +7,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-void MainWindow::translate_text()
-{
+void MainWindow::translate_text() {
     if (translation_thread && translation_thread->isRunning())
         return;
 
     const QString text = input_text->text();
-    const QString from = lookup_language_code(language_codes, selected_lang_from).value_or(QString());
+    const QString from =
+        lookup_language_code(language_codes, selected_lang_from).value_or(QString());
     const QString to = lookup_language_code(language_codes, selected_lang_to).value_or(QString());
 
     if (text.trimmed().isEmpty()) {
@@ -39,15 +39,13 @@ void MainWindow::translate_text()
     translation_thread->start();
 }
 
-void MainWindow::display_translation(const QString &translation)
-{
+void MainWindow::display_translation(const QString &translation) {
     output_text->setText(translation);
     progress_bar->setValue(100);
     translate_button->setEnabled(true);
 }
 
-void MainWindow::handle_error(const QString &error_message)
-{
+void MainWindow::handle_error(const QString &error_message) {
     QMessageBox::critical(this, QStringLiteral("Errore di traduzione"), error_message);
     translate_button->setEnabled(true);
 }

@@ -21,7 +21,8 @@ struct TranslateSettings {
     static TranslateSettings from_environment();
 };
 
-inline constexpr const char *kWebTranslateUrl = "https://translate.googleapis.com/translate_a/single";
+inline constexpr const char *kWebTranslateUrl =
+    "https://translate.googleapis.com/translate_a/single";
 inline constexpr const char *kCloudTranslateUrl =
     "https://translation.googleapis.com/language/translate/v2";
 

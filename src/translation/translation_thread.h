@@ -9,8 +9,7 @@ class TranslationThread : public QThread {
     Q_OBJECT
 
 public:
-    TranslationThread(QString text, QString lang_from, QString lang_to,
-                      QObject *parent = nullptr);
+    TranslationThread(QString text, QString lang_from, QString lang_to, QObject *parent = nullptr);
 
     const QString text;
     const QString lang_from;

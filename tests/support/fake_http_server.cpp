@@ -8,17 +8,24 @@
 
 namespace {
 
-const char *reason_phrase(int status)
-{
+const char *reason_phrase(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 429:
+        return "Too Many Requests";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -27,26 +34,22 @@ const char *reason_phrase(int status)
 FakeHttpServer::FakeHttpServer(Handler handler, QObject *parent)
     : QObject(parent)
     , m_handler(std::move(handler))
-    , m_server(new QTcpServer(this))
-{
+    , m_server(new QTcpServer(this)) {
     m_server->listen(QHostAddress::LocalHost, 0);
     connect(m_server, &QTcpServer::newConnection, this, &FakeHttpServer::on_new_connection);
 }
 
 FakeHttpServer::~FakeHttpServer() = default;
 
-quint16 FakeHttpServer::port() const
-{
+quint16 FakeHttpServer::port() const {
     return m_server->serverPort();
 }
 
-QUrl FakeHttpServer::url(const QString &path) const
-{
+QUrl FakeHttpServer::url(const QString &path) const {
     return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path));
 }
 
-void FakeHttpServer::on_new_connection()
-{
+void FakeHttpServer::on_new_connection() {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         ++m_connections;
         socket->setProperty("connection", m_connections);
@@ -55,8 +58,7 @@ void FakeHttpServer::on_new_connection()
     }
 }
 
-void FakeHttpServer::on_ready_read(QTcpSocket *socket)
-{
+void FakeHttpServer::on_ready_read(QTcpSocket *socket) {
     QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
     for (;;) {
         const qsizetype header_end = buffer.indexOf("\r\n\r\n");
@@ -85,14 +87,13 @@ void FakeHttpServer::on_ready_read(QTcpSocket *socket)
     socket->setProperty("buffer", buffer);
 }
 
-void FakeHttpServer::respond(QTcpSocket *socket, const HttpResponse &response)
-{
+void FakeHttpServer::respond(QTcpSocket *socket, const HttpResponse &response) {
     if (response.never_answer)
         return;
     QByteArray bytes = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
-                       reason_phrase(response.status) + "\r\nContent-Type: " +
-                       response.content_type + "\r\nContent-Length: " +
-                       QByteArray::number(response.body.size()) +
+                       reason_phrase(response.status) +
+                       "\r\nContent-Type: " + response.content_type +
+                       "\r\nContent-Length: " + QByteArray::number(response.body.size()) +
                        "\r\nConnection: keep-alive\r\n\r\n" + response.body;
     QPointer<QTcpSocket> guarded(socket);
     const auto send = [guarded, bytes] {

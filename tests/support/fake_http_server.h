@@ -5,7 +5,6 @@
 #include <QList>
 #include <QObject>
 #include <QUrl>
-
 #include <functional>
 
 class QTcpServer;
@@ -13,7 +12,7 @@ class QTcpSocket;
 
 struct HttpRequest {
     QByteArray method;
-    QByteArray target; // path and query as sent
+    QByteArray target;                     // path and query as sent
     QHash<QByteArray, QByteArray> headers; // names in lower case
     QByteArray body;
     int connection = 0; // which accepted connection carried it, from 1
