@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 #include "support/fake_services.h"
 #include "support/modal.h"
+#include "support/window_fixture.h"
 
 #include <QAction>
 #include <QLabel>
@@ -37,22 +38,19 @@ private slots:
     void closing();
 
 private:
-    std::unique_ptr<ScopedServices> m_services;
+    WindowFixture m_fixture;
     std::shared_ptr<FakeTranslationState> m_translation;
-    std::unique_ptr<MainWindow> m_window;
+    MainWindow *m_window = nullptr;
 };
 
 void TestMainWindow::init() {
     m_translation = std::make_shared<FakeTranslationState>();
-    m_services = std::make_unique<ScopedServices>(fake_services(true, m_translation));
-    m_window = std::make_unique<MainWindow>();
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(m_fixture.start(fake_services(true, m_translation)));
+    m_window = m_fixture.window();
 }
 
 void TestMainWindow::cleanup() {
-    m_window.reset();
-    m_services.reset();
+    m_fixture.stop();
 }
 
 void TestMainWindow::frame() {
@@ -302,8 +300,7 @@ void TestMainWindow::keys_reach_their_handlers() {
     QFETCH(QString, focus);
     QFETCH(int, key);
     QFETCH(int, modifier);
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(m_fixture.activate());
     auto *target = m_window->findChild<QWidget *>(focus);
     target->setFocus();
     QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifier));
@@ -319,8 +316,7 @@ void TestMainWindow::keys_reach_their_handlers() {
 }
 
 void TestMainWindow::output_is_read_only_and_return_starts_nothing() {
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(m_fixture.activate());
     auto *output = m_window->findChild<QLineEdit *>("output_text");
     QVERIFY(output->isReadOnly());
     output->setFocus();
@@ -359,12 +355,11 @@ void TestMainWindow::closing_data() {
 
 void TestMainWindow::closing() {
     QFETCH(QString, how);
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(m_fixture.activate());
     if (how == "button")
         m_window->findChild<QPushButton *>("exit_button")->click();
     else if (how == "ctrl")
-        QTest::keyClick(m_window.get(), Qt::Key_Q, Qt::ControlModifier);
+        QTest::keyClick(m_window, Qt::Key_Q, Qt::ControlModifier);
     else if (how == "alt")
         QTest::keyClick(m_window->findChild<QLineEdit *>("input_text"), Qt::Key_Q, Qt::AltModifier);
     else

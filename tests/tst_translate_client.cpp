@@ -39,6 +39,16 @@ TranslateSettings cloud_settings(const FakeHttpServer &server, const QByteArray 
     return s;
 }
 
+// Jobs get the real client, pointed at the fake.
+Services real_client_for(const FakeHttpServer &server) {
+    Services services = Services::real();
+    const TranslateSettings settings = web_settings(server);
+    services.translation_client = [settings] {
+        return std::make_unique<GoogleTranslateClient>(settings);
+    };
+    return services;
+}
+
 QString form_value(const QByteArray &body, const QString &name) {
     return QUrlQuery(QString::fromUtf8(body)).queryItemValue(name, QUrl::FullyDecoded);
 }
@@ -169,12 +179,7 @@ void TestTranslateClient::one_connection_serves_every_chunk() {
     FakeHttpServer server([](const HttpRequest &request) {
         return web_answer(QString::number(form_value(request.body, "q").size()) + ';');
     });
-    Services services = Services::real();
-    const TranslateSettings settings = web_settings(server);
-    services.translation_client = [settings] {
-        return std::make_unique<GoogleTranslateClient>(settings);
-    };
-    ScopedServices scoped(services);
+    ScopedServices scoped(real_client_for(server));
 
     TranslationThread job(QString(12000, 'a'), "it", "en");
     QSignalSpy progress(&job, &TranslationThread::progress);
@@ -199,12 +204,7 @@ void TestTranslateClient::failing_chunk_stops_the_job() {
             return HttpResponse{500, "no"};
         return web_answer("x");
     });
-    Services services = Services::real();
-    const TranslateSettings settings = web_settings(server);
-    services.translation_client = [settings] {
-        return std::make_unique<GoogleTranslateClient>(settings);
-    };
-    ScopedServices scoped(services);
+    ScopedServices scoped(real_client_for(server));
 
     TranslationThread job(QString(15000, 'a'), "it", "en");
     QSignalSpy progress(&job, &TranslationThread::progress);

@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 #include "support/fake_services.h"
 #include "support/modal.h"
+#include "support/window_fixture.h"
 #include "translation/language_catalog.h"
 
 #include <QInputDialog>
@@ -38,23 +39,20 @@ private:
     void choose(const char *button_name, const QString &lang);
     void translate_and_wait(const QString &text);
 
-    std::unique_ptr<ScopedServices> m_services;
+    WindowFixture m_fixture;
     std::shared_ptr<FakeTranslationState> m_translation;
-    std::unique_ptr<MainWindow> m_window;
+    MainWindow *m_window = nullptr;
 };
 
 void TestTranslationWindow::init() {
     m_translation = std::make_shared<FakeTranslationState>();
-    m_services = std::make_unique<ScopedServices>(fake_services(true, m_translation));
-    m_window = std::make_unique<MainWindow>();
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(m_fixture.start(fake_services(true, m_translation)));
+    m_window = m_fixture.window();
 }
 
 void TestTranslationWindow::cleanup() {
     m_translation->release(1000);
-    m_window.reset();
-    m_services.reset();
+    m_fixture.stop();
 }
 
 void TestTranslationWindow::choose(const char *button_name, const QString &lang) {
@@ -120,7 +118,7 @@ void TestTranslationWindow::chooser() {
         seen_items = dialog->comboBoxItems();
         seen_current = dialog->textValue();
         editable = dialog->isComboBoxEditable();
-        QVERIFY(dialog->parentWidget() == m_window.get());
+        QVERIFY(dialog->parentWidget() == m_window);
         dialog->setTextValue(QStringLiteral("kurdish (kurmanji)"));
         if (accept)
             dialog->accept();
@@ -249,8 +247,7 @@ void TestTranslationWindow::busy_rule_and_languages_during_a_job() {
     QTRY_COMPARE(int(m_translation->calls().size()), 1);
 
     // Alt+T and the swap while it runs: nothing new starts, buttons change at once.
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(m_fixture.activate());
     edit("input_text")->setText(QStringLiteral("due"));
     QTest::keyClick(edit("input_text"), Qt::Key_T, Qt::AltModifier);
     QVERIFY(!QApplication::activeModalWidget());
