@@ -133,6 +133,27 @@ int sequence_at(const unsigned char *p, qsizetype size, qsizetype i) {
     return lead.length;
 }
 
+// CR LF and lone CR become LF. Works on the bytes: in UTF-8 these never occur
+// inside a longer sequence, and one pass is much faster than replacing in the
+// text on a large file.
+QByteArray unify_line_ends(QByteArrayView bytes) {
+    QByteArray unified(bytes.size(), Qt::Uninitialized);
+    char *out = unified.data();
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = bytes[i];
+        if (c != '\r') {
+            *out++ = c;
+            continue;
+        }
+        *out++ = '\n';
+        if (i + 1 < size && bytes[i + 1] == '\n')
+            ++i;
+    }
+    unified.truncate(out - unified.constData());
+    return unified;
+}
+
 } // namespace
 
 qsizetype first_invalid_utf8(QByteArrayView bytes) {
@@ -155,10 +176,9 @@ qsizetype first_invalid_utf8(QByteArrayView bytes) {
 QString decode_text(QByteArrayView bytes) {
     // fromUtf8() would drop a leading byte-order mark; the text keeps it.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder.decode(bytes);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
+    if (!bytes.contains('\r'))
+        return decoder.decode(bytes);
+    return decoder.decode(unify_line_ends(bytes));
 }
 
 TextRead read_text_file(const QString &path) {
