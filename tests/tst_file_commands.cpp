@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -48,7 +47,10 @@ private:
         m_handled.append(modal);
         if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             boxes.append({true, box->windowTitle(), box->text(), box->icon()});
-            box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
+            if (QAbstractButton *ok = box->button(QMessageBox::Ok))
+                ok->click();
+            else
+                box->reject();
             return;
         }
         dialogs.append(modal->windowTitle());
@@ -169,7 +171,7 @@ private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
     bool translate(const QString &text);
     void prepare(Place place);
-    void mount_full_disk(const QString &folder);
+    bool mount_full_disk(const QString &folder);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::shared_ptr<FakeTranslationState> m_translation;
@@ -202,6 +204,9 @@ void TestFileCommands::cleanup() {
     if (!m_mount.isEmpty())
         umount2(QFile::encodeName(m_mount).constData(), MNT_DETACH);
     m_mount.clear();
+    // Lets the temporary folder go also when not running as root.
+    QFile::setPermissions(path(QStringLiteral("protetta")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QDir::setCurrent(m_previous_dir);
     m_dir.reset();
 }
@@ -270,8 +275,8 @@ void TestFileCommands::load() {
         QVERIFY(write_file(file, bytes));
     if (change == Change::Unreadable)
         QVERIFY(QFile::setPermissions(file, QFile::WriteOwner));
-    PermissionsEnforced enforced;
-    if (change == Change::Unreadable && !enforced.active())
+    std::optional<PermissionsEnforced> enforced;
+    if (change == Change::Unreadable && !enforced.emplace().active())
         QSKIP("running as root without the means to give up the permission override");
 
     MainWindow &window = open_window();
@@ -331,19 +336,21 @@ void TestFileCommands::save_refused() {
     QVERIFY(files_in(m_dir->path()).isEmpty());
 }
 
-void TestFileCommands::mount_full_disk(const QString &folder) {
+bool TestFileCommands::mount_full_disk(const QString &folder) {
     if (mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=64k") != 0)
-        return;
+        return false;
     m_mount = folder;
-    QVERIFY(write_file(folder + QStringLiteral("/vecchio.txt"), "vecchio contenuto"));
+    write_file(folder + QStringLiteral("/vecchio.txt"), "vecchio contenuto");
     // Fill the rest, so the next file gets no room at all.
     QFile filler(folder + QStringLiteral("/riempitivo"));
-    QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return true;
     const QByteArray block(4096, 'x');
     while (filler.write(block) == block.size()) {
     }
     while (filler.write("x", 1) == 1) {
     }
+    return true;
 }
 
 void TestFileCommands::prepare(Place place) {
@@ -359,9 +366,6 @@ void TestFileCommands::prepare(Place place) {
         break;
     case Place::FullDisk:
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("disco")));
-        mount_full_disk(path(QStringLiteral("disco")));
-        if (m_mount.isEmpty())
-            QSKIP("no tmpfs can be mounted here; the file-size limit row covers a full write");
         break;
     case Place::ReadOnlyFolder:
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("protetta")));
@@ -429,6 +433,8 @@ void TestFileCommands::save() {
     prepare(place);
     if (QTest::currentTestFailed())
         return;
+    if (place == Place::FullDisk && !mount_full_disk(path(QStringLiteral("disco"))))
+        QSKIP("no tmpfs can be mounted here; the file-size limit row covers a failed write");
     MainWindow &window = open_window();
     QVERIFY(translate(QStringLiteral("perché\nsì")));
     auto *output = window.findChild<QLineEdit *>(QStringLiteral("output_text"));

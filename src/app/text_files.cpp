@@ -88,14 +88,23 @@ QString invalid_utf8_text(QByteArrayView bytes, qsizetype offset) {
 }
 
 // Checks what can be told before opening; opening a pipe would block.
-std::optional<ReadFailure> unreadable(const QFileInfo &info) {
+std::optional<ReadFailure> not_a_file(const QFileInfo &info) {
     if (!info.exists())
-        return ReadFailure{true, {}};
+        return std::nullopt; // opening tells why
     if (info.isDir())
         return failed(errno_text(EISDIR));
     if (!info.isFile())
         return failed(QStringLiteral("non è un file normale"));
     return std::nullopt;
+}
+
+ReadFailure open_failure(int error_number, const QFile &file) {
+    // Also when the file went away after it was chosen.
+    const bool missing = error_number == ENOENT || error_number == ENOTDIR ||
+                         (error_number == 0 && !QFileInfo::exists(file.fileName()));
+    if (missing)
+        return {true, {}};
+    return failed(cause(error_number, file, false));
 }
 
 // Bytes in the sequence that lead starts, the smallest code point it may
@@ -182,17 +191,12 @@ QString decode_text(QByteArrayView bytes) {
 }
 
 TextRead read_text_file(const QString &path) {
-    if (auto failure = unreadable(QFileInfo(path)))
+    if (auto failure = not_a_file(QFileInfo(path)))
         return {{}, failure};
     QFile file(path);
     errno = 0;
-    if (!file.open(QIODevice::ReadOnly)) {
-        const int error_number = errno;
-        // Gone between choosing and opening.
-        if (error_number == ENOENT || error_number == ENOTDIR)
-            return {{}, ReadFailure{true, {}}};
-        return {{}, failed(cause(error_number, file, false))};
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return {{}, open_failure(errno, file)};
     errno = 0;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
