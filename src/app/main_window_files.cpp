@@ -1,5 +1,63 @@
 #include "main_window.h"
+#include "text_files.h"
 
-void MainWindow::load_text_from_file() {}
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
 
-void MainWindow::save_text() {}
+namespace {
+
+// Texts that carry a typed name are shown as typed, never as markup.
+void show_message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                  const QString &text) {
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+QString load_failure_text(const ReadFailure &failure) {
+    if (failure.not_found)
+        return QStringLiteral("File non trovato.");
+    return QStringLiteral("Errore nella lettura del file: %1").arg(failure.message);
+}
+
+} // namespace
+
+void MainWindow::load_text_from_file() {
+    const QString path =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Seleziona file di testo"), QString(),
+                                     QStringLiteral("File di testo (*.txt)"));
+    if (path.isEmpty())
+        return;
+    const TextRead read = read_text_file(path);
+    if (read.failure) {
+        show_message(this, QMessageBox::Critical, QStringLiteral("Errore"),
+                     load_failure_text(*read.failure));
+        return;
+    }
+    input_text->setText(read.text);
+}
+
+void MainWindow::save_text() {
+    // Taken now: a translation may finish while the name prompt is open.
+    const QString text = output_text->text();
+    if (text.trimmed().isEmpty()) {
+        show_message(this, QMessageBox::Warning, QStringLiteral("Errore"),
+                     QStringLiteral("Nessun testo tradotto da salvare."));
+        return;
+    }
+    bool accepted = false;
+    const QString filename = QInputDialog::getText(this, QStringLiteral("Salva traduzione"),
+                                                   QStringLiteral("Nome file:"), QLineEdit::Normal,
+                                                   QString(), &accepted);
+    if (!accepted || filename.isEmpty())
+        return;
+    if (const std::optional<QString> failure = write_text_file(filename, text)) {
+        show_message(this, QMessageBox::Critical, QStringLiteral("Errore di salvataggio"),
+                     *failure);
+        return;
+    }
+    show_message(this, QMessageBox::Information, QStringLiteral("Salvataggio riuscito"),
+                 QStringLiteral("Il file è stato salvato come %1").arg(filename));
+}
