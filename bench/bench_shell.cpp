@@ -28,7 +28,8 @@ public:
 };
 
 // Median wall time of a run, in milliseconds.
-double median_ms(const std::function<void()> &run) {
+double median_ms(const std::function<void()> &run)
+{
     std::vector<double> times;
     for (int i = 0; i < kRuns; ++i) {
         QElapsedTimer timer;
@@ -40,7 +41,8 @@ double median_ms(const std::function<void()> &run) {
     return times[times.size() / 2];
 }
 
-Services with_probe(std::function<std::unique_ptr<ConnectivityProbe>()> probe) {
+Services with_probe(std::function<std::unique_ptr<ConnectivityProbe>()> probe)
+{
     Services services = Services::real();
     services.connectivity_probe = std::move(probe);
     // Only the probe is measured: no speech service is opened.
@@ -48,12 +50,14 @@ Services with_probe(std::function<std::unique_ptr<ConnectivityProbe>()> probe) {
     return services;
 }
 
-double construction_ms(std::function<std::unique_ptr<ConnectivityProbe>()> probe) {
+double construction_ms(std::function<std::unique_ptr<ConnectivityProbe>()> probe)
+{
     ScopedServices scoped(with_probe(std::move(probe)));
     return median_ms([] { MainWindow window; });
 }
 
-quint16 refused_port() {
+quint16 refused_port()
+{
     QTcpServer server;
     server.listen(QHostAddress::LocalHost);
     const quint16 port = server.serverPort();
@@ -61,7 +65,8 @@ quint16 refused_port() {
     return port;
 }
 
-void bench_startup() {
+void bench_startup()
+{
     const quint16 port = refused_port();
     const auto real = [](QString host, quint16 p) {
         return [host, p] { return std::make_unique<TcpConnectivityProbe>(host, p); };
@@ -77,7 +82,8 @@ void bench_startup() {
                 refused - baseline);
 }
 
-QByteArray ten_megabytes() {
+QByteArray ten_megabytes()
+{
     const QByteArray line("Perché la città è così bella? Già, è un'ottima domanda.\r\n");
     QByteArray bytes;
     bytes.reserve(10 * 1024 * 1024 + line.size());
@@ -86,7 +92,8 @@ QByteArray ten_megabytes() {
     return bytes;
 }
 
-void bench_load() {
+void bench_load()
+{
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("grande.txt"));
     const QByteArray bytes = ten_megabytes();
@@ -110,7 +117,8 @@ void bench_load() {
 
 } // namespace
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

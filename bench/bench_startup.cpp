@@ -27,7 +27,8 @@ constexpr int kRuns = 11;
 class FirstPaint : public QObject {
 public:
     using QObject::QObject;
-    bool eventFilter(QObject *watched, QEvent *event) override {
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
         if (event->type() == QEvent::Paint && !m_done) {
             m_done = true;
             QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
@@ -39,7 +40,8 @@ private:
     bool m_done = false;
 };
 
-void build_bare(QMainWindow &window) {
+void build_bare(QMainWindow &window)
+{
     window.setFixedSize(500, 450);
     auto *central = new QWidget(&window);
     auto *layout = new QVBoxLayout(central);
@@ -63,7 +65,8 @@ void build_bare(QMainWindow &window) {
     layout->addWidget(new QPushButton(QStringLiteral("TTS"), &window));
 }
 
-int child(int argc, char *argv[], bool app_window) {
+int child(int argc, char *argv[], bool app_window)
+{
     QApplication app(argc, argv);
     FirstPaint first_paint;
     std::unique_ptr<QMainWindow> window;
@@ -83,7 +86,8 @@ int child(int argc, char *argv[], bool app_window) {
     return app.exec();
 }
 
-double median_ms(const QString &mode) {
+double median_ms(const QString &mode)
+{
     QList<double> runs;
     for (int i = 0; i < kRuns; ++i) {
         QProcess process;
@@ -99,7 +103,8 @@ double median_ms(const QString &mode) {
 
 } // namespace
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     if (argc > 1 && (qstrcmp(argv[1], "app") == 0 || qstrcmp(argv[1], "bare") == 0))
         return child(argc, argv, qstrcmp(argv[1], "app") == 0);
 

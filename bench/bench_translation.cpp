@@ -19,7 +19,8 @@ struct Figures {
     int connections = 0;
 };
 
-Figures run_job(int chunks, int latency_ms) {
+Figures run_job(int chunks, int latency_ms)
+{
     FakeHttpServer server([latency_ms](const HttpRequest &) {
         HttpResponse r{200, R"([[["translated","original"]],null,"it"])"};
         r.delay_ms = latency_ms;
@@ -47,7 +48,8 @@ Figures run_job(int chunks, int latency_ms) {
 
 } // namespace
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     QCoreApplication app(argc, argv);
     std::printf("translation job against a loopback fake (best of %d):\n", kRepeats);
     std::printf("  chunks latency   total ms  overhead/chunk ms  connections\n");

@@ -16,7 +16,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     QApplication app(argc, argv);
     Services services = Services::real();
     const bool connected = qEnvironmentVariable("CLOSING_PROBE_CONNECTED") != "0";

@@ -17,7 +17,8 @@ private:
     void expect_clean_exit(QProcess &process, int within_ms);
 };
 
-void TestClosing::start_probe(QProcess &process, const QProcessEnvironment &env) {
+void TestClosing::start_probe(QProcess &process, const QProcessEnvironment &env)
+{
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(CLOSING_PROBE), {});
     QVERIFY(process.waitForStarted(5000));
@@ -25,7 +26,8 @@ void TestClosing::start_probe(QProcess &process, const QProcessEnvironment &env)
     QCOMPARE(process.readLine().trimmed(), QByteArray("ready"));
 }
 
-void TestClosing::expect_clean_exit(QProcess &process, int within_ms) {
+void TestClosing::expect_clean_exit(QProcess &process, int within_ms)
+{
     QElapsedTimer timer;
     timer.start();
     QVERIFY(process.waitForFinished(10000));
@@ -36,14 +38,16 @@ void TestClosing::expect_clean_exit(QProcess &process, int within_ms) {
     QVERIFY2(timer.elapsed() < within_ms, qPrintable(QString::number(timer.elapsed())));
 }
 
-void TestClosing::idle_window_closes() {
+void TestClosing::idle_window_closes()
+{
     QProcess process;
     start_probe(process, QProcessEnvironment::systemEnvironment());
     process.write("click exit_button\n");
     expect_clean_exit(process, 5000);
 }
 
-void TestClosing::close_while_translation_waits_on_a_silent_server() {
+void TestClosing::close_while_translation_waits_on_a_silent_server()
+{
     FakeHttpServer server([](const HttpRequest &) {
         HttpResponse r;
         r.never_answer = true;

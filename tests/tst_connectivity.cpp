@@ -17,7 +17,8 @@ const QString kDisconnectedLabel =
     QStringLiteral("<font color='red'>Nessuna connessione Internet</font>");
 
 // A loopback port that refuses connections: bound once, then released.
-quint16 refused_port() {
+quint16 refused_port()
+{
     QTcpServer server;
     if (!server.listen(QHostAddress::LocalHost))
         return 0;
@@ -39,9 +40,12 @@ struct ProbeSight {
 class WatchingProbe final : public ConnectivityProbe {
 public:
     explicit WatchingProbe(std::shared_ptr<ProbeSight> sight)
-        : m_sight(std::move(sight)) {}
+        : m_sight(std::move(sight))
+    {
+    }
 
-    bool reachable() override {
+    bool reachable() override
+    {
         ++m_sight->calls;
         for (QWidget *widget : QApplication::topLevelWidgets()) {
             auto *window = qobject_cast<MainWindow *>(widget);
@@ -75,7 +79,8 @@ private slots:
     void check_runs_once_before_menus_and_controls();
 };
 
-void TestConnectivity::real_probe_data() {
+void TestConnectivity::real_probe_data()
+{
     QTest::addColumn<QString>("host");
     QTest::addColumn<bool>("listening");
     QTest::addColumn<bool>("reachable");
@@ -87,7 +92,8 @@ void TestConnectivity::real_probe_data() {
     QTest::newRow("unresolvable name") << "nonexistent.invalid" << true << false;
 }
 
-void TestConnectivity::real_probe() {
+void TestConnectivity::real_probe()
+{
     QFETCH(QString, host);
     QFETCH(bool, listening);
     QFETCH(bool, reachable);
@@ -104,7 +110,8 @@ void TestConnectivity::real_probe() {
     QCOMPARE(TcpConnectivityProbe(host, port).reachable(), reachable);
 }
 
-void TestConnectivity::probe_sends_nothing_and_closes() {
+void TestConnectivity::probe_sends_nothing_and_closes()
+{
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost));
     QVERIFY(TcpConnectivityProbe(QStringLiteral("127.0.0.1"), server.serverPort()).reachable());
@@ -116,7 +123,8 @@ void TestConnectivity::probe_sends_nothing_and_closes() {
     QCOMPARE(peer->readAll(), QByteArray());
 }
 
-void TestConnectivity::status_label_data() {
+void TestConnectivity::status_label_data()
+{
     QTest::addColumn<QString>("real_host"); // empty: a fixed outcome
     QTest::addColumn<bool>("reachable");
     QTest::addColumn<QString>("text");
@@ -132,7 +140,8 @@ void TestConnectivity::status_label_data() {
         << "nonexistent.invalid" << false << kDisconnectedLabel << disconnected;
 }
 
-void TestConnectivity::status_label() {
+void TestConnectivity::status_label()
+{
     QFETCH(QString, real_host);
     QFETCH(bool, reachable);
     QFETCH(QString, text);
@@ -160,7 +169,8 @@ void TestConnectivity::status_label() {
     QVERIFY(Qt::mightBeRichText(label->text()));
 }
 
-void TestConnectivity::check_runs_once_before_menus_and_controls() {
+void TestConnectivity::check_runs_once_before_menus_and_controls()
+{
     auto sight = std::make_shared<ProbeSight>();
     Services services = no_services();
     services.connectivity_probe = [sight] { return std::make_unique<WatchingProbe>(sight); };

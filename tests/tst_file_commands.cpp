@@ -30,7 +30,8 @@ public:
     using Handler = std::function<void(QDialog *)>;
 
     explicit ModalScript(Handler handler = {})
-        : m_handler(std::move(handler)) {
+        : m_handler(std::move(handler))
+    {
         m_timer.setInterval(10);
         QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { poll(); });
         m_timer.start();
@@ -40,7 +41,8 @@ public:
     QStringList dialogs; // titles of the other dialogs
 
 private:
-    void poll() {
+    void poll()
+    {
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal || m_handled.contains(modal))
             return;
@@ -70,7 +72,8 @@ private:
 // so that mode bits are enforced on it.
 class PermissionsEnforced {
 public:
-    PermissionsEnforced() {
+    PermissionsEnforced()
+    {
         if (geteuid() != 0) {
             m_active = true;
             return;
@@ -82,7 +85,8 @@ public:
         m_dropped = syscall(SYS_capset, &m_header, reduced) == 0;
         m_active = m_dropped;
     }
-    ~PermissionsEnforced() {
+    ~PermissionsEnforced()
+    {
         if (m_dropped)
             syscall(SYS_capset, &m_header, m_saved);
     }
@@ -98,7 +102,8 @@ private:
 // Limits the size of any file this process writes, for a scope.
 class FileSizeLimit {
 public:
-    explicit FileSizeLimit(rlim_t bytes) {
+    explicit FileSizeLimit(rlim_t bytes)
+    {
         getrlimit(RLIMIT_FSIZE, &m_saved);
         rlimit limit = m_saved;
         limit.rlim_cur = bytes;
@@ -110,24 +115,28 @@ private:
     rlimit m_saved{};
 };
 
-bool write_file(const QString &path, const QByteArray &bytes) {
+bool write_file(const QString &path, const QByteArray &bytes)
+{
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-QByteArray file_bytes(const QString &path) {
+QByteArray file_bytes(const QString &path)
+{
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QStringList files_in(const QString &folder) {
+QStringList files_in(const QString &folder)
+{
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
 // Enters the path in the chooser's name field at once, as a paste would, and
 // confirms with Return. Typed key by key, each folder on the way would be
 // selected too and the chooser would open the first of them.
-void enter_in_file_dialog(QDialog *dialog, const QString &path) {
+void enter_in_file_dialog(QDialog *dialog, const QString &path)
+{
     auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
     if (!edit)
         return;
@@ -135,7 +144,8 @@ void enter_in_file_dialog(QDialog *dialog, const QString &path) {
     QTest::keyClick(edit, Qt::Key_Return);
 }
 
-void type_into_name_prompt(QDialog *dialog, const QString &name) {
+void type_into_name_prompt(QDialog *dialog, const QString &name)
+{
     auto *edit = dialog->findChild<QLineEdit *>();
     if (!edit)
         return;
@@ -184,12 +194,14 @@ private:
 Q_DECLARE_METATYPE(TestFileCommands::Change)
 Q_DECLARE_METATYPE(TestFileCommands::Place)
 
-void TestFileCommands::initTestCase() {
+void TestFileCommands::initTestCase()
+{
     // A write past the file-size limit must fail, not kill the test.
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-void TestFileCommands::init() {
+void TestFileCommands::init()
+{
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_previous_dir = QDir::currentPath();
@@ -198,7 +210,8 @@ void TestFileCommands::init() {
     m_services = std::make_unique<ScopedServices>(fake_services(true, m_translation));
 }
 
-void TestFileCommands::cleanup() {
+void TestFileCommands::cleanup()
+{
     m_window.reset();
     m_services.reset();
     if (!m_mount.isEmpty())
@@ -211,13 +224,15 @@ void TestFileCommands::cleanup() {
     m_dir.reset();
 }
 
-MainWindow &TestFileCommands::open_window() {
+MainWindow &TestFileCommands::open_window()
+{
     m_window = std::make_unique<MainWindow>();
     m_window->show();
     return *m_window;
 }
 
-bool TestFileCommands::translate(const QString &text) {
+bool TestFileCommands::translate(const QString &text)
+{
     auto *input = m_window->findChild<QLineEdit *>(QStringLiteral("input_text"));
     auto *output = m_window->findChild<QLineEdit *>(QStringLiteral("output_text"));
     auto *button = m_window->findChild<QPushButton *>(QStringLiteral("translate_button"));
@@ -226,7 +241,8 @@ bool TestFileCommands::translate(const QString &text) {
     return QTest::qWaitFor([&] { return button->isEnabled() && !output->text().isEmpty(); });
 }
 
-void TestFileCommands::load_data() {
+void TestFileCommands::load_data()
+{
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<Change>("change");
     QTest::addColumn<QString>("input");
@@ -262,7 +278,8 @@ void TestFileCommands::load_data() {
                                         << read_error + QStringLiteral("accesso negato");
 }
 
-void TestFileCommands::load() {
+void TestFileCommands::load()
+{
     QFETCH(QByteArray, bytes);
     QFETCH(Change, change);
     QFETCH(QString, input);
@@ -308,14 +325,16 @@ void TestFileCommands::load() {
     QCOMPARE(script.boxes[0].text, box);
 }
 
-void TestFileCommands::save_refused_data() {
+void TestFileCommands::save_refused_data()
+{
     QTest::addColumn<QString>("translation"); // empty: none made
 
     QTest::newRow("before any translation") << QString();
     QTest::newRow("blank translation") << QStringLiteral(" \t  ");
 }
 
-void TestFileCommands::save_refused() {
+void TestFileCommands::save_refused()
+{
     QFETCH(QString, translation);
 
     MainWindow &window = open_window();
@@ -336,7 +355,8 @@ void TestFileCommands::save_refused() {
     QVERIFY(files_in(m_dir->path()).isEmpty());
 }
 
-bool TestFileCommands::mount_full_disk(const QString &folder) {
+bool TestFileCommands::mount_full_disk(const QString &folder)
+{
     if (mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=64k") != 0)
         return false;
     m_mount = folder;
@@ -353,7 +373,8 @@ bool TestFileCommands::mount_full_disk(const QString &folder) {
     return true;
 }
 
-void TestFileCommands::prepare(Place place) {
+void TestFileCommands::prepare(Place place)
+{
     switch (place) {
     case Place::Plain:
         break;
@@ -376,7 +397,8 @@ void TestFileCommands::prepare(Place place) {
     }
 }
 
-void TestFileCommands::save_data() {
+void TestFileCommands::save_data()
+{
     QTest::addColumn<Place>("place");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content"); // of the named file afterwards; null: none
@@ -422,7 +444,8 @@ void TestFileCommands::save_data() {
         << failed << cannot("protetta/vecchio.txt", "accesso negato");
 }
 
-void TestFileCommands::save() {
+void TestFileCommands::save()
+{
     QFETCH(Place, place);
     QFETCH(QString, name);
     QFETCH(QByteArray, content);
@@ -472,14 +495,16 @@ void TestFileCommands::save() {
     QCOMPARE(output->text(), kSaved);
 }
 
-void TestFileCommands::save_abandoned_data() {
+void TestFileCommands::save_abandoned_data()
+{
     QTest::addColumn<bool>("confirm"); // confirm the empty name, or cancel
 
     QTest::newRow("prompt cancelled") << false;
     QTest::newRow("empty name confirmed") << true;
 }
 
-void TestFileCommands::save_abandoned() {
+void TestFileCommands::save_abandoned()
+{
     QFETCH(bool, confirm);
 
     MainWindow &window = open_window();
@@ -494,7 +519,8 @@ void TestFileCommands::save_abandoned() {
     QVERIFY(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
-void TestFileCommands::save_keeps_text_taken_before_prompt() {
+void TestFileCommands::save_keeps_text_taken_before_prompt()
+{
     MainWindow &window = open_window();
     QVERIFY(translate(QStringLiteral("prima")));
     m_translation->gated = true;

@@ -43,17 +43,20 @@ private:
     MainWindow *m_window = nullptr;
 };
 
-void TestMainWindow::init() {
+void TestMainWindow::init()
+{
     m_translation = std::make_shared<FakeTranslationState>();
     QVERIFY(m_fixture.start(fake_services(true, m_translation)));
     m_window = m_fixture.window();
 }
 
-void TestMainWindow::cleanup() {
+void TestMainWindow::cleanup()
+{
     m_fixture.stop();
 }
 
-void TestMainWindow::frame() {
+void TestMainWindow::frame()
+{
     QCOMPARE(m_window->windowTitle(),
              QStringLiteral("Traduttore di testi realizzato da Varrodine"));
     QCOMPARE(m_window->size(), QSize(500, 450));
@@ -70,7 +73,8 @@ void TestMainWindow::frame() {
     QVERIFY(labels.first()->geometry().right() > bar->width() / 2);
 }
 
-void TestMainWindow::controls_data() {
+void TestMainWindow::controls_data()
+{
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("text");
@@ -169,7 +173,8 @@ void TestMainWindow::controls_data() {
         << "Apre una finestra per la selezione delle voci TTS da utilizzare";
 }
 
-void TestMainWindow::controls() {
+void TestMainWindow::controls()
+{
     QFETCH(QString, name);
     QFETCH(QString, type);
     QFETCH(QString, text);
@@ -197,7 +202,8 @@ void TestMainWindow::controls() {
     }
 }
 
-void TestMainWindow::layout_order() {
+void TestMainWindow::layout_order()
+{
     QLayout *column = m_window->centralWidget()->layout();
     QVERIFY(qobject_cast<QVBoxLayout *>(column));
     QStringList order;
@@ -226,7 +232,8 @@ void TestMainWindow::layout_order() {
     QVERIFY(m_window->findChild<QLineEdit *>("output_text")->placeholderText().isEmpty());
 }
 
-void TestMainWindow::labels_without_help() {
+void TestMainWindow::labels_without_help()
+{
     const struct {
         const char *name;
         const char *text;
@@ -245,7 +252,8 @@ void TestMainWindow::labels_without_help() {
     }
 }
 
-void TestMainWindow::menus() {
+void TestMainWindow::menus()
+{
     QMenuBar *bar = m_window->menuBar();
     QStringList seen;
     for (QAction *menu_action : bar->actions()) {
@@ -267,7 +275,8 @@ void TestMainWindow::menus() {
         QVERIFY2(!entry.contains('&'), qPrintable(entry));
 }
 
-void TestMainWindow::alt_shortcuts() {
+void TestMainWindow::alt_shortcuts()
+{
     const QStringList names{"shortcut_listen",      "shortcut_translate", "shortcut_speak",
                             "shortcut_load_file",   "shortcut_save",      "shortcut_swap_lang",
                             "shortcut_tts_manager", "shortcut_exit"};
@@ -284,7 +293,8 @@ void TestMainWindow::alt_shortcuts() {
     }
 }
 
-void TestMainWindow::keys_reach_their_handlers_data() {
+void TestMainWindow::keys_reach_their_handlers_data()
+{
     QTest::addColumn<QString>("focus");
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifier");
@@ -296,7 +306,8 @@ void TestMainWindow::keys_reach_their_handlers_data() {
         << "translate_button" << int(Qt::Key_I) << int(Qt::AltModifier);
 }
 
-void TestMainWindow::keys_reach_their_handlers() {
+void TestMainWindow::keys_reach_their_handlers()
+{
     QFETCH(QString, focus);
     QFETCH(int, key);
     QFETCH(int, modifier);
@@ -315,7 +326,8 @@ void TestMainWindow::keys_reach_their_handlers() {
     QCOMPARE(box->text, QStringLiteral("Inserisci un testo da tradurre."));
 }
 
-void TestMainWindow::output_is_read_only_and_return_starts_nothing() {
+void TestMainWindow::output_is_read_only_and_return_starts_nothing()
+{
     QVERIFY(m_fixture.activate());
     auto *output = m_window->findChild<QLineEdit *>("output_text");
     QVERIFY(output->isReadOnly());
@@ -332,7 +344,8 @@ void TestMainWindow::output_is_read_only_and_return_starts_nothing() {
     QVERIFY(!QApplication::activeModalWidget());
 }
 
-void TestMainWindow::speed_range() {
+void TestMainWindow::speed_range()
+{
     auto *spin = m_window->findChild<QSpinBox *>("speed_spinbox");
     QCOMPARE(spin->minimum(), 50);
     QCOMPARE(spin->maximum(), 300);
@@ -345,7 +358,8 @@ void TestMainWindow::speed_range() {
     QCOMPARE(spin->value(), 300);
 }
 
-void TestMainWindow::closing_data() {
+void TestMainWindow::closing_data()
+{
     QTest::addColumn<QString>("how");
     QTest::newRow("Esci button") << "button";
     QTest::newRow("Ctrl+Q") << "ctrl";
@@ -353,7 +367,8 @@ void TestMainWindow::closing_data() {
     QTest::newRow("title bar") << "close";
 }
 
-void TestMainWindow::closing() {
+void TestMainWindow::closing()
+{
     QFETCH(QString, how);
     QVERIFY(m_fixture.activate());
     if (how == "button")

@@ -12,7 +12,8 @@ private slots:
     void decoding();
 };
 
-void TestTextFiles::first_invalid_byte_data() {
+void TestTextFiles::first_invalid_byte_data()
+{
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<qsizetype>("offset");
 
@@ -35,13 +36,15 @@ void TestTextFiles::first_invalid_byte_data() {
     QTest::newRow("0xFF") << QByteArray("abc\xFF") << qsizetype(3);
 }
 
-void TestTextFiles::first_invalid_byte() {
+void TestTextFiles::first_invalid_byte()
+{
     QFETCH(QByteArray, bytes);
     QFETCH(qsizetype, offset);
     QCOMPARE(first_invalid_utf8(bytes), offset);
 }
 
-void TestTextFiles::decoding_data() {
+void TestTextFiles::decoding_data()
+{
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
 
@@ -61,7 +64,8 @@ void TestTextFiles::decoding_data() {
         << QByteArray("\xF0\x9F\x98\x80") << QString::fromUcs4(U"\U0001F600", 1);
 }
 
-void TestTextFiles::decoding() {
+void TestTextFiles::decoding()
+{
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     QCOMPARE(decode_text(bytes), text);

@@ -24,14 +24,16 @@ private slots:
 
 namespace {
 
-TranslateSettings web_settings(const FakeHttpServer &server) {
+TranslateSettings web_settings(const FakeHttpServer &server)
+{
     TranslateSettings s;
     s.protocol = TranslateProtocol::Web;
     s.url = server.url(QStringLiteral("/translate_a/single"));
     return s;
 }
 
-TranslateSettings cloud_settings(const FakeHttpServer &server, const QByteArray &key) {
+TranslateSettings cloud_settings(const FakeHttpServer &server, const QByteArray &key)
+{
     TranslateSettings s;
     s.protocol = TranslateProtocol::Cloud;
     s.url = server.url(QStringLiteral("/language/translate/v2"));
@@ -40,7 +42,8 @@ TranslateSettings cloud_settings(const FakeHttpServer &server, const QByteArray 
 }
 
 // Jobs get the real client, pointed at the fake.
-Services real_client_for(const FakeHttpServer &server) {
+Services real_client_for(const FakeHttpServer &server)
+{
     Services services = Services::real();
     const TranslateSettings settings = web_settings(server);
     services.translation_client = [settings] {
@@ -49,11 +52,13 @@ Services real_client_for(const FakeHttpServer &server) {
     return services;
 }
 
-QString form_value(const QByteArray &body, const QString &name) {
+QString form_value(const QByteArray &body, const QString &name)
+{
     return QUrlQuery(QString::fromUtf8(body)).queryItemValue(name, QUrl::FullyDecoded);
 }
 
-HttpResponse web_answer(const QString &text) {
+HttpResponse web_answer(const QString &text)
+{
     QJsonArray segment{text, QStringLiteral("orig")};
     QJsonArray top{QJsonArray{segment}, QJsonValue(), QStringLiteral("it")};
     return {200, QJsonDocument(top).toJson(QJsonDocument::Compact)};
@@ -61,7 +66,8 @@ HttpResponse web_answer(const QString &text) {
 
 } // namespace
 
-void TestTranslateClient::web_protocol_request_and_answer() {
+void TestTranslateClient::web_protocol_request_and_answer()
+{
     FakeHttpServer server([](const HttpRequest &) {
         return HttpResponse{200,
                             R"([[["Good morning. ","Buongiorno. "],["Bye","Ciao"]],null,"it"])"};
@@ -84,7 +90,8 @@ void TestTranslateClient::web_protocol_request_and_answer() {
     QCOMPARE(form_value(request.body, "q"), text);
 }
 
-void TestTranslateClient::failures_data() {
+void TestTranslateClient::failures_data()
+{
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("expected_part");
@@ -100,7 +107,8 @@ void TestTranslateClient::failures_data() {
     QTest::newRow("unexpected shape") << 200 << QByteArray(R"({"a":1})") << "risposta non valida";
 }
 
-void TestTranslateClient::failures() {
+void TestTranslateClient::failures()
+{
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(QString, expected_part);
@@ -112,7 +120,8 @@ void TestTranslateClient::failures() {
     QVERIFY(reply.text.isEmpty());
 }
 
-void TestTranslateClient::stalled_server_times_out() {
+void TestTranslateClient::stalled_server_times_out()
+{
     FakeHttpServer server([](const HttpRequest &) {
         HttpResponse r;
         r.never_answer = true;
@@ -127,7 +136,8 @@ void TestTranslateClient::stalled_server_times_out() {
     QVERIFY(timer.elapsed() < 5000);
 }
 
-void TestTranslateClient::refused_port() {
+void TestTranslateClient::refused_port()
+{
     quint16 port = 0;
     {
         QTcpServer probe;
@@ -142,7 +152,8 @@ void TestTranslateClient::refused_port() {
     QCOMPARE(reply.error, QStringLiteral("connessione rifiutata dal server."));
 }
 
-void TestTranslateClient::cloud_protocol_with_key() {
+void TestTranslateClient::cloud_protocol_with_key()
+{
     FakeHttpServer server([](const HttpRequest &) {
         return HttpResponse{200,
                             R"({"data":{"translations":[{"translatedText":"It&#39;s fine"}]}})"};
@@ -161,7 +172,8 @@ void TestTranslateClient::cloud_protocol_with_key() {
     QCOMPARE(form_value(request.body, "format"), QStringLiteral("text"));
 }
 
-void TestTranslateClient::rejected_key_quotes_the_service() {
+void TestTranslateClient::rejected_key_quotes_the_service()
+{
     FakeHttpServer server([](const HttpRequest &) {
         return HttpResponse{
             400,
@@ -175,7 +187,8 @@ void TestTranslateClient::rejected_key_quotes_the_service() {
     QVERIFY(!reply.error.contains("bad-key-value"));
 }
 
-void TestTranslateClient::one_connection_serves_every_chunk() {
+void TestTranslateClient::one_connection_serves_every_chunk()
+{
     FakeHttpServer server([](const HttpRequest &request) {
         return web_answer(QString::number(form_value(request.body, "q").size()) + ';');
     });
@@ -197,7 +210,8 @@ void TestTranslateClient::one_connection_serves_every_chunk() {
     QCOMPARE(server.connections(), 1);
 }
 
-void TestTranslateClient::failing_chunk_stops_the_job() {
+void TestTranslateClient::failing_chunk_stops_the_job()
+{
     FakeHttpServer server([](const HttpRequest &) { return HttpResponse{}; });
     server.set_handler([&server](const HttpRequest &) {
         if (server.requests().size() == 2)

@@ -20,14 +20,16 @@ private slots:
 
 namespace {
 
-QString form_value(const QByteArray &body, const QString &name) {
+QString form_value(const QByteArray &body, const QString &name)
+{
     // Form bodies encode spaces as %20 here, so QUrlQuery reads them back as is.
     return QUrlQuery(QString::fromUtf8(body)).queryItemValue(name, QUrl::FullyDecoded);
 }
 
 } // namespace
 
-void TestTranslateProtocol::web_answers_data() {
+void TestTranslateProtocol::web_answers_data()
+{
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("text");
@@ -52,7 +54,8 @@ void TestTranslateProtocol::web_answers_data() {
     QTest::newRow("segments not a list") << QByteArray(R"(["Hello"])") << false << "";
 }
 
-void TestTranslateProtocol::web_answers() {
+void TestTranslateProtocol::web_answers()
+{
     QFETCH(QByteArray, body);
     QFETCH(bool, ok);
     QFETCH(QString, text);
@@ -65,7 +68,8 @@ void TestTranslateProtocol::web_answers() {
             parsed.error.startsWith(QStringLiteral("il servizio ha dato una risposta non valida")));
 }
 
-void TestTranslateProtocol::cloud_answers_data() {
+void TestTranslateProtocol::cloud_answers_data()
+{
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("text");
@@ -87,7 +91,8 @@ void TestTranslateProtocol::cloud_answers_data() {
     QTest::newRow("not JSON") << QByteArray("Bad Gateway") << false << "";
 }
 
-void TestTranslateProtocol::cloud_answers() {
+void TestTranslateProtocol::cloud_answers()
+{
     QFETCH(QByteArray, body);
     QFETCH(bool, ok);
     QFETCH(QString, text);
@@ -97,7 +102,8 @@ void TestTranslateProtocol::cloud_answers() {
         QCOMPARE(parsed.text, text);
 }
 
-void TestTranslateProtocol::http_failures_data() {
+void TestTranslateProtocol::http_failures_data()
+{
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("expected_part");
@@ -120,7 +126,8 @@ void TestTranslateProtocol::http_failures_data() {
         << "(HTTP 403): Daily Limit Exceeded";
 }
 
-void TestTranslateProtocol::http_failures() {
+void TestTranslateProtocol::http_failures()
+{
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(QString, expected_part);
@@ -128,7 +135,8 @@ void TestTranslateProtocol::http_failures() {
     QVERIFY2(message.contains(expected_part), qPrintable(message));
 }
 
-void TestTranslateProtocol::web_request_carries_text_in_body() {
+void TestTranslateProtocol::web_request_carries_text_in_body()
+{
     TranslateSettings settings;
     settings.url = QUrl(QString::fromLatin1(kWebTranslateUrl));
     const QString text = QStringLiteral("  a&b=c è 😀 ");
@@ -142,7 +150,8 @@ void TestTranslateProtocol::web_request_carries_text_in_body() {
     QCOMPARE(form_value(request.body, "q"), text);
 }
 
-void TestTranslateProtocol::cloud_request_has_no_key_in_url() {
+void TestTranslateProtocol::cloud_request_has_no_key_in_url()
+{
     TranslateSettings settings;
     settings.protocol = TranslateProtocol::Cloud;
     settings.url = QUrl(QString::fromLatin1(kCloudTranslateUrl));
@@ -156,7 +165,8 @@ void TestTranslateProtocol::cloud_request_has_no_key_in_url() {
     QCOMPARE(form_value(request.body, "q"), QStringLiteral("ciao"));
 }
 
-void TestTranslateProtocol::chinese_codes_are_mapped() {
+void TestTranslateProtocol::chinese_codes_are_mapped()
+{
     QCOMPARE(service_language_code("zh-cn"), QStringLiteral("zh-CN"));
     QCOMPARE(service_language_code("zh-tw"), QStringLiteral("zh-TW"));
     QCOMPARE(service_language_code("haw"), QStringLiteral("haw"));

@@ -44,18 +44,21 @@ private:
     MainWindow *m_window = nullptr;
 };
 
-void TestTranslationWindow::init() {
+void TestTranslationWindow::init()
+{
     m_translation = std::make_shared<FakeTranslationState>();
     QVERIFY(m_fixture.start(fake_services(true, m_translation)));
     m_window = m_fixture.window();
 }
 
-void TestTranslationWindow::cleanup() {
+void TestTranslationWindow::cleanup()
+{
     m_translation->release(1000);
     m_fixture.stop();
 }
 
-void TestTranslationWindow::choose(const char *button_name, const QString &lang) {
+void TestTranslationWindow::choose(const char *button_name, const QString &lang)
+{
     ModalAnswer answer([lang](QWidget *w) {
         auto *dialog = qobject_cast<QInputDialog *>(w);
         if (!dialog)
@@ -67,13 +70,15 @@ void TestTranslationWindow::choose(const char *button_name, const QString &lang)
     QVERIFY(answer.ran());
 }
 
-void TestTranslationWindow::translate_and_wait(const QString &text) {
+void TestTranslationWindow::translate_and_wait(const QString &text)
+{
     edit("input_text")->setText(text);
     button("translate_button")->click();
     QTRY_VERIFY(button("translate_button")->isEnabled());
 }
 
-void TestTranslationWindow::chooser_data() {
+void TestTranslationWindow::chooser_data()
+{
     QTest::addColumn<QString>("button_name");
     QTest::addColumn<QString>("title");
     QTest::addColumn<bool>("accept");
@@ -99,7 +104,8 @@ void TestTranslationWindow::chooser_data() {
         << "Seleziona la lingua di destinazione, attualmente inglese";
 }
 
-void TestTranslationWindow::chooser() {
+void TestTranslationWindow::chooser()
+{
     QFETCH(QString, button_name);
     QFETCH(QString, title);
     QFETCH(bool, accept);
@@ -136,7 +142,8 @@ void TestTranslationWindow::chooser() {
     QCOMPARE(button(qPrintable(button_name))->accessibleName(), accessible);
 }
 
-void TestTranslationWindow::chooser_confirmed_at_once_picks_italiano() {
+void TestTranslationWindow::chooser_confirmed_at_once_picks_italiano()
+{
     choose("lang_from_combo", QStringLiteral("tedesco"));
     QCOMPARE(button("lang_from_combo")->text(), QStringLiteral("Lingua di origine: tedesco"));
     ModalAnswer answer([](QWidget *w) {
@@ -148,7 +155,8 @@ void TestTranslationWindow::chooser_confirmed_at_once_picks_italiano() {
     QCOMPARE(button("lang_from_combo")->text(), QStringLiteral("Lingua di origine: italiano"));
 }
 
-void TestTranslationWindow::swapping() {
+void TestTranslationWindow::swapping()
+{
     button("swap_lang_button")->click();
     QCOMPARE(button("lang_from_combo")->text(), QStringLiteral("Lingua di origine: inglese"));
     QCOMPARE(button("lang_to_combo")->text(), QStringLiteral("Lingua di destinazione: italiano"));
@@ -168,14 +176,16 @@ void TestTranslationWindow::swapping() {
     QCOMPARE(m_translation->calls().first().to, QStringLiteral("it"));
 }
 
-void TestTranslationWindow::blank_input_is_refused_data() {
+void TestTranslationWindow::blank_input_is_refused_data()
+{
     QTest::addColumn<QString>("text");
     QTest::newRow("empty") << "";
     QTest::newRow("blanks") << "   ";
     QTest::newRow("tab and no-break space") << QString::fromUtf8("\t\u00a0\u2003");
 }
 
-void TestTranslationWindow::blank_input_is_refused() {
+void TestTranslationWindow::blank_input_is_refused()
+{
     QFETCH(QString, text);
     edit("output_text")->setText(QStringLiteral("prima"));
     edit("input_text")->setText(text);
@@ -191,7 +201,8 @@ void TestTranslationWindow::blank_input_is_refused() {
     QVERIFY(m_translation->calls().isEmpty());
 }
 
-void TestTranslationWindow::translation_fills_output_and_bar() {
+void TestTranslationWindow::translation_fills_output_and_bar()
+{
     translate_and_wait(QStringLiteral("ciao"));
     QCOMPARE(edit("output_text")->text(), QStringLiteral("<ciao>"));
     QVERIFY(bar());
@@ -208,7 +219,8 @@ void TestTranslationWindow::translation_fills_output_and_bar() {
     QCOMPARE(m_window->findChildren<QProgressBar *>().size(), 1);
 }
 
-void TestTranslationWindow::codes_and_text_reach_the_job() {
+void TestTranslationWindow::codes_and_text_reach_the_job()
+{
     choose("lang_from_combo", QStringLiteral("cinese (semplificato)"));
     choose("lang_to_combo", QStringLiteral("ebraico"));
     translate_and_wait(QStringLiteral("  spazi intorno  "));
@@ -219,7 +231,8 @@ void TestTranslationWindow::codes_and_text_reach_the_job() {
     QCOMPARE(calls[0].to, QStringLiteral("iw"));
 }
 
-void TestTranslationWindow::chunks_and_progress() {
+void TestTranslationWindow::chunks_and_progress()
+{
     m_translation->gated = true;
     edit("input_text")->setText(QString(15000, 'a'));
     button("translate_button")->click();
@@ -240,7 +253,8 @@ void TestTranslationWindow::chunks_and_progress() {
                                               "><" + QString(5000, 'a') + '>');
 }
 
-void TestTranslationWindow::busy_rule_and_languages_during_a_job() {
+void TestTranslationWindow::busy_rule_and_languages_during_a_job()
+{
     m_translation->gated = true;
     edit("input_text")->setText(QStringLiteral("uno"));
     button("translate_button")->click();
@@ -263,7 +277,8 @@ void TestTranslationWindow::busy_rule_and_languages_during_a_job() {
     QCOMPARE(calls[0].to, QStringLiteral("en"));
 }
 
-void TestTranslationWindow::failure_keeps_output_and_bar_data() {
+void TestTranslationWindow::failure_keeps_output_and_bar_data()
+{
     QTest::addColumn<QString>("reason");
     QTest::addColumn<QString>("message");
     QTest::newRow("with a reason") << "boom"
@@ -272,7 +287,8 @@ void TestTranslationWindow::failure_keeps_output_and_bar_data() {
                                   << "Errore di traduzione: ";
 }
 
-void TestTranslationWindow::failure_keeps_output_and_bar() {
+void TestTranslationWindow::failure_keeps_output_and_bar()
+{
     QFETCH(QString, reason);
     QFETCH(QString, message);
     translate_and_wait(QStringLiteral("prima"));
@@ -297,7 +313,8 @@ void TestTranslationWindow::failure_keeps_output_and_bar() {
     QCOMPARE(m_translation->calls().size(), 3); // the third chunk was never sent
 }
 
-void TestTranslationWindow::empty_translation_empties_output() {
+void TestTranslationWindow::empty_translation_empties_output()
+{
     translate_and_wait(QStringLiteral("prima"));
     m_translation->answer = [](const QString &, int) { return TranslationReply::success({}); };
     translate_and_wait(QStringLiteral("seconda"));

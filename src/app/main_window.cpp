@@ -29,7 +29,8 @@ constexpr unsigned long kJobStopWaitMs = 3000;
 std::atomic<int> g_abandoned_jobs{0};
 
 void describe(QWidget *widget, const QString &accessible_name, const QString &tool_tip,
-              const QString &whats_this) {
+              const QString &whats_this)
+{
     widget->setAccessibleName(accessible_name);
     widget->setToolTip(tool_tip);
     widget->setWhatsThis(whats_this);
@@ -37,7 +38,8 @@ void describe(QWidget *widget, const QString &accessible_name, const QString &to
 
 // Asks a job to stop and waits for it; a job that does not stop in time is
 // left to the process's end rather than destroyed while it runs.
-template <typename Job> void stop_job(std::unique_ptr<Job> &job) {
+template <typename Job> void stop_job(std::unique_ptr<Job> &job)
+{
     if (!job)
         return;
     job->requestInterruption();
@@ -50,11 +52,13 @@ template <typename Job> void stop_job(std::unique_ptr<Job> &job) {
 
 } // namespace
 
-int abandoned_job_count() {
+int abandoned_job_count()
+{
     return g_abandoned_jobs.load();
 }
 
-MainWindow::MainWindow() {
+MainWindow::MainWindow()
+{
     setWindowTitle(QStringLiteral("Traduttore di testi realizzato da Varrodine"));
     setFixedSize(500, 450);
 
@@ -86,11 +90,13 @@ MainWindow::MainWindow() {
     build_shortcuts();
 }
 
-MainWindow::~MainWindow() {
+MainWindow::~MainWindow()
+{
     stop_jobs();
 }
 
-void MainWindow::stop_jobs() {
+void MainWindow::stop_jobs()
+{
     // Ask all at once so their waits overlap.
     for (QThread *job : {static_cast<QThread *>(translation_thread.get()),
                          static_cast<QThread *>(voice_input_thread.get()),
@@ -103,7 +109,8 @@ void MainWindow::stop_jobs() {
     stop_job(tts_thread);
 }
 
-void MainWindow::build_menus() {
+void MainWindow::build_menus()
+{
     menu_bar = new QMenuBar(this);
     setMenuBar(menu_bar);
 
@@ -126,14 +133,16 @@ void MainWindow::build_menus() {
 }
 
 QPushButton *MainWindow::add_button(const QString &text, const QString &accessible_name,
-                                    const QString &tool_tip, const QString &whats_this) {
+                                    const QString &tool_tip, const QString &whats_this)
+{
     auto *button = new QPushButton(text, this);
     describe(button, accessible_name, tool_tip, whats_this);
     main_layout->addWidget(button);
     return button;
 }
 
-void MainWindow::build_controls() {
+void MainWindow::build_controls()
+{
     lang_from_label = new QLabel(QStringLiteral("Lingua di origine:"), this);
     main_layout->addWidget(lang_from_label);
 
@@ -262,7 +271,8 @@ void MainWindow::build_controls() {
         widget->setObjectName(QString::fromLatin1(name));
 }
 
-void MainWindow::build_shortcuts() {
+void MainWindow::build_shortcuts()
+{
     const auto make = [this](const char *key, const char *name, auto handler) {
         auto *shortcut = new QShortcut(QKeySequence(QString::fromLatin1(key)), this);
         shortcut->setObjectName(QString::fromLatin1(name));

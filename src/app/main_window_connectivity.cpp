@@ -9,13 +9,15 @@ namespace {
 const QString kConnectedText = QStringLiteral("Connesso a Internet");
 const QString kDisconnectedText = QStringLiteral("Nessuna connessione Internet");
 
-QString connected_label_text() {
+QString connected_label_text()
+{
     return QStringLiteral("<font color='green'>%1</font>").arg(kConnectedText);
 }
 
 } // namespace
 
-void MainWindow::update_internet_status() {
+void MainWindow::update_internet_status()
+{
     std::unique_ptr<ConnectivityProbe> probe = current_services().connectivity_probe();
     const bool connected = probe && probe->reachable();
     const QString status = connected ? kConnectedText : kDisconnectedText;
@@ -26,7 +28,8 @@ void MainWindow::update_internet_status() {
     connection_status_label->setToolTip(status);
 }
 
-bool MainWindow::is_connected() const {
+bool MainWindow::is_connected() const
+{
     // The label is the one record of the outcome.
     return connection_status_label->text() == connected_label_text();
 }

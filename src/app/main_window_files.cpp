@@ -10,13 +10,15 @@ namespace {
 
 // Texts that carry a typed name are shown as typed, never as markup.
 void show_message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
-                  const QString &text) {
+                  const QString &text)
+{
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
-QString load_failure_text(const ReadFailure &failure) {
+QString load_failure_text(const ReadFailure &failure)
+{
     if (failure.not_found)
         return QStringLiteral("File non trovato.");
     return QStringLiteral("Errore nella lettura del file: %1").arg(failure.message);
@@ -24,7 +26,8 @@ QString load_failure_text(const ReadFailure &failure) {
 
 } // namespace
 
-void MainWindow::load_text_from_file() {
+void MainWindow::load_text_from_file()
+{
     const QString path =
         QFileDialog::getOpenFileName(this, QStringLiteral("Seleziona file di testo"), QString(),
                                      QStringLiteral("File di testo (*.txt)"));
@@ -39,7 +42,8 @@ void MainWindow::load_text_from_file() {
     input_text->setText(read.text);
 }
 
-void MainWindow::save_text() {
+void MainWindow::save_text()
+{
     // Taken now: a translation may finish while the name prompt is open.
     const QString text = output_text->text();
     if (text.trimmed().isEmpty()) {

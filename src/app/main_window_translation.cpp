@@ -7,7 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-void MainWindow::translate_text() {
+void MainWindow::translate_text()
+{
     if (translation_thread && translation_thread->isRunning())
         return;
 
@@ -39,13 +40,15 @@ void MainWindow::translate_text() {
     translation_thread->start();
 }
 
-void MainWindow::display_translation(const QString &translation) {
+void MainWindow::display_translation(const QString &translation)
+{
     output_text->setText(translation);
     progress_bar->setValue(100);
     translate_button->setEnabled(true);
 }
 
-void MainWindow::handle_error(const QString &error_message) {
+void MainWindow::handle_error(const QString &error_message)
+{
     QMessageBox::critical(this, QStringLiteral("Errore di traduzione"), error_message);
     translate_button->setEnabled(true);
 }

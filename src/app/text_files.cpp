@@ -9,7 +9,8 @@
 namespace {
 
 // The system's reason, when errno names one we can say in Italian.
-QString errno_text(int error_number) {
+QString errno_text(int error_number)
+{
     switch (error_number) {
     case ENOENT:
         return QStringLiteral("il file o la cartella non esiste");
@@ -44,7 +45,8 @@ QString errno_text(int error_number) {
     }
 }
 
-QString file_error_text(QFileDevice::FileError error) {
+QString file_error_text(QFileDevice::FileError error)
+{
     switch (error) {
     case QFileDevice::PermissionsError:
         return QStringLiteral("accesso negato");
@@ -63,7 +65,8 @@ QString file_error_text(QFileDevice::FileError error) {
 
 // Qt reports some failures (a folder, a write-protected file) without errno;
 // then the file's own state tells the cause.
-QString cause(int error_number, const QFileDevice &file, bool writing) {
+QString cause(int error_number, const QFileDevice &file, bool writing)
+{
     if (QString text = errno_text(error_number); !text.isEmpty())
         return text;
     const QFileInfo info(file.fileName());
@@ -74,11 +77,13 @@ QString cause(int error_number, const QFileDevice &file, bool writing) {
     return file_error_text(file.error());
 }
 
-ReadFailure failed(QString message) {
+ReadFailure failed(QString message)
+{
     return {false, std::move(message)};
 }
 
-QString invalid_utf8_text(QByteArrayView bytes, qsizetype offset) {
+QString invalid_utf8_text(QByteArrayView bytes, qsizetype offset)
+{
     const QString byte =
         QString::number(quint8(bytes[offset]), 16).toUpper().rightJustified(2, QLatin1Char('0'));
     return QStringLiteral("il contenuto non è testo UTF-8 valido: sequenza non valida a %1 byte "
@@ -88,7 +93,8 @@ QString invalid_utf8_text(QByteArrayView bytes, qsizetype offset) {
 }
 
 // Checks what can be told before opening; opening a pipe would block.
-std::optional<ReadFailure> not_a_file(const QFileInfo &info) {
+std::optional<ReadFailure> not_a_file(const QFileInfo &info)
+{
     if (!info.exists())
         return std::nullopt; // opening tells why
     if (info.isDir())
@@ -98,7 +104,8 @@ std::optional<ReadFailure> not_a_file(const QFileInfo &info) {
     return std::nullopt;
 }
 
-ReadFailure open_failure(int error_number, const QFile &file) {
+ReadFailure open_failure(int error_number, const QFile &file)
+{
     // Also when the file went away after it was chosen.
     const bool missing = error_number == ENOENT || error_number == ENOTDIR ||
                          (error_number == 0 && !QFileInfo::exists(file.fileName()));
@@ -115,7 +122,8 @@ struct Lead {
     char32_t bits;
 };
 
-Lead lead_of(unsigned char c) {
+Lead lead_of(unsigned char c)
+{
     if ((c & 0xE0) == 0xC0)
         return {2, 0x80, char32_t(c & 0x1F)};
     if ((c & 0xF0) == 0xE0)
@@ -126,7 +134,8 @@ Lead lead_of(unsigned char c) {
 }
 
 // Length of the valid sequence at i, or 0.
-int sequence_at(const unsigned char *p, qsizetype size, qsizetype i) {
+int sequence_at(const unsigned char *p, qsizetype size, qsizetype i)
+{
     const Lead lead = lead_of(p[i]);
     if (lead.length == 0 || size - i < lead.length)
         return 0;
@@ -145,7 +154,8 @@ int sequence_at(const unsigned char *p, qsizetype size, qsizetype i) {
 // CR LF and lone CR become LF. Works on the bytes: in UTF-8 these never occur
 // inside a longer sequence, and one pass is much faster than replacing in the
 // text on a large file.
-QByteArray unify_line_ends(QByteArrayView bytes) {
+QByteArray unify_line_ends(QByteArrayView bytes)
+{
     QByteArray unified(bytes.size(), Qt::Uninitialized);
     char *out = unified.data();
     const qsizetype size = bytes.size();
@@ -165,7 +175,8 @@ QByteArray unify_line_ends(QByteArrayView bytes) {
 
 } // namespace
 
-qsizetype first_invalid_utf8(QByteArrayView bytes) {
+qsizetype first_invalid_utf8(QByteArrayView bytes)
+{
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const qsizetype size = bytes.size();
     qsizetype i = 0;
@@ -182,7 +193,8 @@ qsizetype first_invalid_utf8(QByteArrayView bytes) {
     return -1;
 }
 
-QString decode_text(QByteArrayView bytes) {
+QString decode_text(QByteArrayView bytes)
+{
     // fromUtf8() would drop a leading byte-order mark; the text keeps it.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
     if (!bytes.contains('\r'))
@@ -190,7 +202,8 @@ QString decode_text(QByteArrayView bytes) {
     return decoder.decode(unify_line_ends(bytes));
 }
 
-TextRead read_text_file(const QString &path) {
+TextRead read_text_file(const QString &path)
+{
     if (auto failure = not_a_file(QFileInfo(path)))
         return {{}, failure};
     QFile file(path);
@@ -207,7 +220,8 @@ TextRead read_text_file(const QString &path) {
     return {decode_text(bytes), std::nullopt};
 }
 
-std::optional<QString> write_text_file(const QString &name, const QString &text) {
+std::optional<QString> write_text_file(const QString &name, const QString &text)
+{
     const auto failure = [&name](int error_number, const QSaveFile &file) {
         // A file being created is missing only when its folder is.
         const QString reason = error_number == ENOENT

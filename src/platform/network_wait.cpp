@@ -15,7 +15,8 @@ constexpr int kInterruptPollMs = 50;
 
 // Italian text for a failure below HTTP. QNetworkReply::errorString() is not
 // used: it is English and quotes the URL.
-QString describe_network_error(QNetworkReply::NetworkError error) {
+QString describe_network_error(QNetworkReply::NetworkError error)
+{
     switch (error) {
     case QNetworkReply::HostNotFoundError:
         return QStringLiteral("server non trovato: controlla la connessione a Internet.");
@@ -47,7 +48,8 @@ QString describe_network_error(QNetworkReply::NetworkError error) {
 } // namespace
 
 NetworkOutcome post_and_wait(QNetworkAccessManager &manager, const QNetworkRequest &request,
-                             const QByteArray &body) {
+                             const QByteArray &body)
+{
     NetworkOutcome outcome;
     std::unique_ptr<QNetworkReply> reply(manager.post(request, body));
 

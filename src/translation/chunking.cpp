@@ -1,6 +1,7 @@
 #include "chunking.h"
 
-QStringList split_into_chunks(const QString &text, int chunk_code_points) {
+QStringList split_into_chunks(const QString &text, int chunk_code_points)
+{
     QStringList chunks;
     qsizetype start = 0;
     const qsizetype size = text.size();
@@ -19,7 +20,8 @@ QStringList split_into_chunks(const QString &text, int chunk_code_points) {
     return chunks;
 }
 
-int progress_after_chunk(int k, int n) {
+int progress_after_chunk(int k, int n)
+{
     const double quotient = static_cast<double>(k) / static_cast<double>(n);
     return static_cast<int>(quotient * 100.0);
 }

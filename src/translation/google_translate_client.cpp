@@ -10,14 +10,16 @@
 GoogleTranslateClient::GoogleTranslateClient(TranslateSettings settings, int timeout_ms)
     : m_settings(std::move(settings))
     , m_timeout_ms(timeout_ms)
-    , m_manager(std::make_unique<QNetworkAccessManager>()) {
+    , m_manager(std::make_unique<QNetworkAccessManager>())
+{
     QNetworkProxyFactory::setUseSystemConfiguration(true);
 }
 
 GoogleTranslateClient::~GoogleTranslateClient() = default;
 
 TranslationReply GoogleTranslateClient::translate(const QString &text, const QString &from,
-                                                  const QString &to) {
+                                                  const QString &to)
+{
     const TranslateRequest built = build_translate_request(m_settings, text, from, to);
     QNetworkRequest request(built.url);
     request.setHeader(QNetworkRequest::ContentTypeHeader,

@@ -8,7 +8,8 @@
 
 namespace {
 
-QByteArray form_encode(const QList<std::pair<QString, QString>> &fields) {
+QByteArray form_encode(const QList<std::pair<QString, QString>> &fields)
+{
     QByteArray out;
     for (const auto &[name, value] : fields) {
         if (!out.isEmpty())
@@ -23,11 +24,13 @@ QByteArray form_encode(const QList<std::pair<QString, QString>> &fields) {
 const QString kUnexpectedAnswer =
     QStringLiteral("il servizio ha dato una risposta non valida (%1).");
 
-ParsedTranslation unexpected(const QString &what) {
+ParsedTranslation unexpected(const QString &what)
+{
     return {false, {}, kUnexpectedAnswer.arg(what)};
 }
 
-ParsedTranslation parse_web(const QByteArray &body) {
+ParsedTranslation parse_web(const QByteArray &body)
+{
     QJsonParseError parse_error{};
     const QJsonDocument doc = QJsonDocument::fromJson(body, &parse_error);
     if (parse_error.error != QJsonParseError::NoError)
@@ -49,7 +52,8 @@ ParsedTranslation parse_web(const QByteArray &body) {
     return {true, text, {}};
 }
 
-ParsedTranslation parse_cloud(const QByteArray &body) {
+ParsedTranslation parse_cloud(const QByteArray &body)
+{
     QJsonParseError parse_error{};
     const QJsonDocument doc = QJsonDocument::fromJson(body, &parse_error);
     if (parse_error.error != QJsonParseError::NoError)
@@ -67,14 +71,16 @@ ParsedTranslation parse_cloud(const QByteArray &body) {
     return {true, decode_html_entities(translated.toString()), {}};
 }
 
-bool looks_like_block_page(const QByteArray &body) {
+bool looks_like_block_page(const QByteArray &body)
+{
     const QByteArray trimmed = body.trimmed();
     return trimmed.startsWith('<') || body.contains("unusual traffic");
 }
 
 } // namespace
 
-TranslateSettings TranslateSettings::from_environment() {
+TranslateSettings TranslateSettings::from_environment()
+{
     TranslateSettings settings;
     settings.key = qgetenv("TRADUTTORE_TRANSLATE_KEY");
     settings.protocol = settings.key.isEmpty() ? TranslateProtocol::Web : TranslateProtocol::Cloud;
@@ -87,7 +93,8 @@ TranslateSettings TranslateSettings::from_environment() {
     return settings;
 }
 
-QString service_language_code(const QString &catalogue_code) {
+QString service_language_code(const QString &catalogue_code)
+{
     // Both services are case-sensitive for the Chinese variants.
     if (catalogue_code == u"zh-cn")
         return QStringLiteral("zh-CN");
@@ -97,7 +104,8 @@ QString service_language_code(const QString &catalogue_code) {
 }
 
 TranslateRequest build_translate_request(const TranslateSettings &settings, const QString &text,
-                                         const QString &from, const QString &to) {
+                                         const QString &from, const QString &to)
+{
     TranslateRequest request;
     request.url = settings.url;
     const QString source = service_language_code(from);
@@ -121,11 +129,13 @@ TranslateRequest build_translate_request(const TranslateSettings &settings, cons
     return request;
 }
 
-ParsedTranslation parse_translate_answer(TranslateProtocol protocol, const QByteArray &body) {
+ParsedTranslation parse_translate_answer(TranslateProtocol protocol, const QByteArray &body)
+{
     return protocol == TranslateProtocol::Web ? parse_web(body) : parse_cloud(body);
 }
 
-QString describe_http_failure(int status, const QByteArray &body) {
+QString describe_http_failure(int status, const QByteArray &body)
+{
     if (status == 429 || ((status == 403 || status == 503) && looks_like_block_page(body))) {
         return QStringLiteral(
                    "il servizio rifiuta per ora le richieste da questo indirizzo (HTTP %1). "
@@ -143,7 +153,8 @@ QString describe_http_failure(int status, const QByteArray &body) {
     return QStringLiteral("il servizio ha risposto con l'errore HTTP %1.").arg(status);
 }
 
-QString decode_html_entities(const QString &text) {
+QString decode_html_entities(const QString &text)
+{
     if (!text.contains(u'&'))
         return text;
     static const QRegularExpression entity(

@@ -117,21 +117,24 @@ constexpr Entry kEntries[] = {
 
 } // namespace
 
-LanguageCodes make_language_codes() {
+LanguageCodes make_language_codes()
+{
     LanguageCodes codes;
     for (const Entry &e : kEntries)
         codes.insert(QString::fromUtf8(e.name), QString::fromLatin1(e.code));
     return codes;
 }
 
-QStringList make_language_names() {
+QStringList make_language_names()
+{
     QStringList names;
     for (const Entry &e : kEntries)
         names.append(QString::fromUtf8(e.name));
     return names;
 }
 
-std::optional<QString> lookup_language_code(const LanguageCodes &codes, const QString &name) {
+std::optional<QString> lookup_language_code(const LanguageCodes &codes, const QString &name)
+{
     const auto it = codes.constFind(name);
     if (it == codes.constEnd())
         return std::nullopt;

@@ -9,10 +9,12 @@ TranslationThread::TranslationThread(QString text, QString lang_from, QString la
     : QThread(parent)
     , text(std::move(text))
     , lang_from(std::move(lang_from))
-    , lang_to(std::move(lang_to)) {
+    , lang_to(std::move(lang_to))
+{
 }
 
-void TranslationThread::run() {
+void TranslationThread::run()
+{
     const auto fail = [this](const QString &message) {
         // A job stopped because the window closed has nobody left to tell.
         if (!isInterruptionRequested())

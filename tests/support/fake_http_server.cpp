@@ -8,7 +8,8 @@
 
 namespace {
 
-const char *reason_phrase(int status) {
+const char *reason_phrase(int status)
+{
     switch (status) {
     case 200:
         return "OK";
@@ -34,22 +35,26 @@ const char *reason_phrase(int status) {
 FakeHttpServer::FakeHttpServer(Handler handler, QObject *parent)
     : QObject(parent)
     , m_handler(std::move(handler))
-    , m_server(new QTcpServer(this)) {
+    , m_server(new QTcpServer(this))
+{
     m_server->listen(QHostAddress::LocalHost, 0);
     connect(m_server, &QTcpServer::newConnection, this, &FakeHttpServer::on_new_connection);
 }
 
 FakeHttpServer::~FakeHttpServer() = default;
 
-quint16 FakeHttpServer::port() const {
+quint16 FakeHttpServer::port() const
+{
     return m_server->serverPort();
 }
 
-QUrl FakeHttpServer::url(const QString &path) const {
+QUrl FakeHttpServer::url(const QString &path) const
+{
     return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path));
 }
 
-void FakeHttpServer::on_new_connection() {
+void FakeHttpServer::on_new_connection()
+{
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         ++m_connections;
         socket->setProperty("connection", m_connections);
@@ -58,7 +63,8 @@ void FakeHttpServer::on_new_connection() {
     }
 }
 
-void FakeHttpServer::on_ready_read(QTcpSocket *socket) {
+void FakeHttpServer::on_ready_read(QTcpSocket *socket)
+{
     QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
     for (;;) {
         const qsizetype header_end = buffer.indexOf("\r\n\r\n");
@@ -87,7 +93,8 @@ void FakeHttpServer::on_ready_read(QTcpSocket *socket) {
     socket->setProperty("buffer", buffer);
 }
 
-void FakeHttpServer::respond(QTcpSocket *socket, const HttpResponse &response) {
+void FakeHttpServer::respond(QTcpSocket *socket, const HttpResponse &response)
+{
     if (response.never_answer)
         return;
     QByteArray bytes = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +

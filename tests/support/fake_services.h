@@ -10,7 +10,6 @@
 #include <QMutexLocker>
 #include <QSemaphore>
 #include <QThread>
-
 #include <functional>
 #include <memory>
 
@@ -34,7 +33,7 @@ struct FakeTranslationState {
     // Default: brackets the chunk, so joins and chunk order are visible.
     std::function<TranslationReply(const QString &text, int call)> answer =
         [](const QString &text, int) { return TranslationReply::success('<' + text + '>'); };
-    bool gated = false;   // when set, each call waits for one release()
+    bool gated = false; // when set, each call waits for one release()
     QSemaphore gate;
 
     void release(int n = 1) { gate.release(n); }

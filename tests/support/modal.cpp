@@ -6,7 +6,8 @@
 #include <QPointer>
 #include <QPushButton>
 
-ModalAnswer::ModalAnswer(Handler handler, int timeout_ms) {
+ModalAnswer::ModalAnswer(Handler handler, int timeout_ms)
+{
     auto *timer = new QTimer(qApp);
     timer->setInterval(10);
     auto state = m_state;
@@ -34,7 +35,8 @@ ModalAnswer::ModalAnswer(Handler handler, int timeout_ms) {
 }
 
 std::shared_ptr<BoxSeen> answer_message_box(QMessageBox::StandardButton button,
-                                            std::function<void()> while_open) {
+                                            std::function<void()> while_open)
+{
     auto seen = std::make_shared<BoxSeen>();
     ModalAnswer answer([seen, button, while_open](QWidget *widget) {
         auto *box = qobject_cast<QMessageBox *>(widget);
@@ -52,7 +54,8 @@ std::shared_ptr<BoxSeen> answer_message_box(QMessageBox::StandardButton button,
     return seen;
 }
 
-void press_dialog_button(QWidget *dialog, QDialogButtonBox::StandardButton which) {
+void press_dialog_button(QWidget *dialog, QDialogButtonBox::StandardButton which)
+{
     if (auto *box = dialog->findChild<QDialogButtonBox *>()) {
         if (QAbstractButton *b = box->button(which))
             b->click();
