@@ -12,12 +12,11 @@ private slots:
     void lookup();
 };
 
-void TestLanguageCatalog::order_and_count()
-{
+void TestLanguageCatalog::order_and_count() {
     const QStringList names = make_language_names();
     QCOMPARE(names.size(), 103);
-    const QStringList first_ten{"italiano", "inglese",  "francese", "tedesco", "spagnolo",
-                                "croato",   "ceco",     "danese",   "olandese", "esperanto"};
+    const QStringList first_ten{"italiano", "inglese", "francese", "tedesco",  "spagnolo",
+                                "croato",   "ceco",    "danese",   "olandese", "esperanto"};
     QCOMPARE(names.mid(0, 10), first_ten);
     QCOMPARE(names.last(), QStringLiteral("zulu"));
     // Not alphabetical: the table's own order.
@@ -28,8 +27,7 @@ void TestLanguageCatalog::order_and_count()
     QCOMPARE(names.indexOf("yiddish"), 100);
 }
 
-void TestLanguageCatalog::names_and_codes_are_unique()
-{
+void TestLanguageCatalog::names_and_codes_are_unique() {
     const LanguageCodes codes = make_language_codes();
     QCOMPARE(codes.size(), 103);
     QSet<QString> distinct;
@@ -40,29 +38,41 @@ void TestLanguageCatalog::names_and_codes_are_unique()
     QCOMPARE(distinct.size(), 103);
 }
 
-void TestLanguageCatalog::lookup_data()
-{
+void TestLanguageCatalog::lookup_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("code"); // empty: no code
 
-    QTest::newRow("italiano") << "italiano" << "it";
-    QTest::newRow("kurdish in English words") << "kurdish (kurmanji)" << "ku";
-    QTest::newRow("simplified Chinese lower case") << "cinese (semplificato)" << "zh-cn";
-    QTest::newRow("traditional Chinese") << "cinese (tradizionale)" << "zh-tw";
-    QTest::newRow("Hebrew legacy iw") << "ebraico" << "iw";
-    QTest::newRow("Javanese legacy jw") << "giavanese" << "jw";
-    QTest::newRow("Filipino tl") << "filippino" << "tl";
-    QTest::newRow("three letters haw") << "hawaiiano" << "haw";
-    QTest::newRow("three letters ceb") << "cebuano" << "ceb";
-    QTest::newRow("three letters hmn") << "hmong" << "hmn";
-    QTest::newRow("other letter case") << "Italiano" << "";
-    QTest::newRow("trailing blank") << "italiano " << "";
-    QTest::newRow("inner blank changed") << "kurdish  (kurmanji)" << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("italiano") << "italiano"
+                              << "it";
+    QTest::newRow("kurdish in English words") << "kurdish (kurmanji)"
+                                              << "ku";
+    QTest::newRow("simplified Chinese lower case") << "cinese (semplificato)"
+                                                   << "zh-cn";
+    QTest::newRow("traditional Chinese") << "cinese (tradizionale)"
+                                         << "zh-tw";
+    QTest::newRow("Hebrew legacy iw") << "ebraico"
+                                      << "iw";
+    QTest::newRow("Javanese legacy jw") << "giavanese"
+                                        << "jw";
+    QTest::newRow("Filipino tl") << "filippino"
+                                 << "tl";
+    QTest::newRow("three letters haw") << "hawaiiano"
+                                       << "haw";
+    QTest::newRow("three letters ceb") << "cebuano"
+                                       << "ceb";
+    QTest::newRow("three letters hmn") << "hmong"
+                                       << "hmn";
+    QTest::newRow("other letter case") << "Italiano"
+                                       << "";
+    QTest::newRow("trailing blank") << "italiano "
+                                    << "";
+    QTest::newRow("inner blank changed") << "kurdish  (kurmanji)"
+                                         << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
-void TestLanguageCatalog::lookup()
-{
+void TestLanguageCatalog::lookup() {
     QFETCH(QString, name);
     QFETCH(QString, code);
     const std::optional<QString> found = lookup_language_code(make_language_codes(), name);
