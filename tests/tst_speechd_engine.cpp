@@ -7,8 +7,10 @@
 #include "support/modal.h"
 #include "support/sink_recorder.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QSet>
 #include <QSignalSpy>
@@ -46,6 +48,12 @@ Spoken speak(const QString &text, const QString &voice_id, int speed) {
     return spoken;
 }
 
+// Gone, or a zombie that only its parent can reap.
+bool process_gone(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    return !status.open(QIODevice::ReadOnly) || status.readAll().contains("State:\tZ");
+}
+
 } // namespace
 
 class TestSpeechdEngine : public QObject {
@@ -60,6 +68,7 @@ private slots:
     void unreachable_service_lists_nothing_and_fails_in_the_job();
     void interrupted_job_stops_speaking();
     void closing_the_window_while_speaking();
+    void survives_the_service_going_away();
 };
 
 void TestSpeechdEngine::initTestCase() {
@@ -189,6 +198,27 @@ void TestSpeechdEngine::closing_the_window_while_speaking() {
     window.reset();
     QCOMPARE(abandoned_job_count(), abandoned);
     QTRY_VERIFY_WITH_TIMEOUT(recorder.quiet_tail_ms() >= 1500, 4000);
+}
+
+void TestSpeechdEngine::survives_the_service_going_away() {
+    const QString pid_file = qEnvironmentVariable("XDG_RUNTIME_DIR") +
+                             QStringLiteral("/speech-dispatcher/pid/speech-dispatcher.pid");
+    auto engine = std::make_unique<SpeechdEngine>();
+    QVERIFY2(engine->set_rate(150), qPrintable(engine->error()));
+    QFile file(pid_file);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const qint64 pid = file.readAll().trimmed().toLongLong();
+    QVERIFY(pid > 1);
+    QVERIFY(QProcess::execute(QStringLiteral("kill"), {QString::number(pid)}) == 0);
+    QTRY_VERIFY(process_gone(pid));
+
+    // Commands on the dead connection fail; closing it must not end the process.
+    QVERIFY(!engine->set_rate(200) || !engine->say(QStringLiteral("Ciao")));
+    engine.reset();
+
+    // The next instance spawns the service again.
+    SpeechdEngine again;
+    QVERIFY2(again.set_rate(150), qPrintable(again.error()));
 }
 
 QTEST_MAIN(TestSpeechdEngine)

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <libspeechd.h>
 #include <mutex>
