@@ -8,7 +8,6 @@
 #include <QThread>
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <cstdlib>
 #include <libspeechd.h>
 #include <mutex>
