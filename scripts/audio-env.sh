@@ -42,25 +42,52 @@ PA
   export AUDIO_ENV_DIR AUDIO_ENV_PULSE_PID AUDIO_ENV_READER_PID
 }
 
+# Speech-dispatcher and its output modules started for this audio env: the
+# modules are not the daemon's children once it has detached, so they are
+# found by the runtime directory in their environment.
+audio_env_speech_pids() {
+  local pidfile proc exe
+  for pidfile in "$XDG_RUNTIME_DIR"/speech-dispatcher/pid/*.pid; do
+    if [ -f "$pidfile" ]; then cat "$pidfile"; fi
+  done
+  for proc in /proc/[0-9]*; do
+    exe="$(readlink "$proc/exe" 2>/dev/null)" || continue
+    case "$exe" in
+      /usr/bin/speech-dispatcher | /usr/lib/speech-dispatcher-modules/*) ;;
+      *) continue ;;
+    esac
+    if tr '\0' '\n' <"$proc/environ" 2>/dev/null | grep -qxF "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR"; then
+      echo "${proc#/proc/}"
+    fi
+  done
+  return 0
+}
+
+audio_env_alive() {
+  local pid
+  for pid in "$@"; do
+    # A zombie has finished; only its parent can reap it.
+    if [ -e "/proc/$pid" ] && ! grep -q '^State:.*Z' "/proc/$pid/status" 2>/dev/null; then
+      return 0
+    fi
+  done
+  return 1
+}
+
 audio_env_stop() {
   [ -n "${AUDIO_ENV_DIR:-}" ] || return 0
-  local pidfile pid
-  for pidfile in "$XDG_RUNTIME_DIR"/speech-dispatcher/pid/*.pid; do
-    [ -f "$pidfile" ] || continue
-    pid="$(cat "$pidfile")"
-    pkill -TERM -P "$pid" 2>/dev/null || true
-    kill -TERM "$pid" 2>/dev/null || true
+  local pids i
+  pids="$(audio_env_speech_pids | sort -u) ${AUDIO_ENV_READER_PID:-} ${AUDIO_ENV_PULSE_PID:-}"
+  # shellcheck disable=SC2086
+  kill -TERM $pids 2>/dev/null || true
+  for i in $(seq 1 40); do
+    # shellcheck disable=SC2086
+    audio_env_alive $pids || break
+    sleep 0.05
   done
-  kill "${AUDIO_ENV_READER_PID:-}" 2>/dev/null || true
-  kill "${AUDIO_ENV_PULSE_PID:-}" 2>/dev/null || true
-  sleep 0.2
-  for pidfile in "$XDG_RUNTIME_DIR"/speech-dispatcher/pid/*.pid; do
-    [ -f "$pidfile" ] || continue
-    pid="$(cat "$pidfile")"
-    pkill -KILL -P "$pid" 2>/dev/null || true
-    kill -KILL "$pid" 2>/dev/null || true
-  done
-  kill -KILL "${AUDIO_ENV_PULSE_PID:-}" 2>/dev/null || true
+  # Speech-dispatcher without audio output has been seen to ignore SIGTERM.
+  # shellcheck disable=SC2086
+  kill -KILL $pids 2>/dev/null || true
   rm -rf "$AUDIO_ENV_DIR"
   unset AUDIO_ENV_DIR
 }

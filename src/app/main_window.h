@@ -62,6 +62,7 @@ private:
     void show_lang_to(const QString &lang);
     void show_voice_input_idle();
     bool is_connected() const;
+    std::optional<VoiceInfo> choose_voice();
     void stop_jobs();
 
     QVBoxLayout *main_layout = nullptr;

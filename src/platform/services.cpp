@@ -2,6 +2,11 @@
 
 #include "app/connectivity_probe.h"
 #include "speech/speech_engine.h"
+#ifdef TRADUTTORE_TTS_BACKEND_SPEECHD
+#include "speech/speechd_engine.h"
+#else
+#include "speech/qt_speech_engine.h"
+#endif
 #include "speech/speech_recognizer.h"
 #include "translation/google_translate_client.h"
 
@@ -29,7 +34,15 @@ Services Services::real() {
         return std::make_unique<GoogleTranslateClient>(TranslateSettings::from_environment());
     };
     s.speech_recognizer = []() -> std::unique_ptr<SpeechRecognizer> { return nullptr; };
-    s.speech_engine = []() -> std::unique_ptr<SpeechEngine> { return nullptr; };
+#ifdef TRADUTTORE_TTS_BACKEND_SPEECHD
+    s.speech_engine = []() -> std::unique_ptr<SpeechEngine> {
+        return std::make_unique<SpeechdEngine>();
+    };
+#else
+    s.speech_engine = []() -> std::unique_ptr<SpeechEngine> {
+        return std::make_unique<QtSpeechEngine>();
+    };
+#endif
     return s;
 }
 

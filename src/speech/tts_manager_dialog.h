@@ -4,7 +4,6 @@
 
 #include <QDialog>
 #include <QList>
-
 #include <memory>
 
 class QListWidget;
@@ -21,6 +20,9 @@ public:
     QList<VoiceInfo> get_selected_voices() const;
 
 private:
+    void add_voices(const QList<VoiceInfo> &voices);
+    bool was_selected(const VoiceInfo &voice) const;
+
     QListWidget *voice_list = nullptr;
     QList<VoiceInfo> selected_voices;
     std::unique_ptr<SpeechEngine> engine;

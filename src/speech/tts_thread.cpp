@@ -1,13 +1,50 @@
 #include "tts_thread.h"
 
+#include "platform/services.h"
+#include "speech_engine.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// A backend without audio output never reports the end of speech. Allow
+// about three times as long as the slowest pace would take: roughly 8
+// characters a second at speed 150, 2.7 at speed 50.
+int speech_watchdog_ms(qsizetype characters, int speed) {
+    const double chars_per_second = 8.0 * std::clamp(speed, 50, 300) / 150.0;
+    const double ms = 15000.0 + 3.0 * 1000.0 * double(characters) / chars_per_second;
+    return int(std::min(ms, double(std::numeric_limits<int>::max())));
+}
+
+QString speech_error(const QString &message) {
+    return QStringLiteral("Errore sintesi vocale: ") + message;
+}
+
+} // namespace
+
 TTSThread::TTSThread(QString text, QString voice_id, int voice_speed)
     : text(std::move(text))
     , voice_id(std::move(voice_id))
-    , voice_speed(voice_speed)
-{
+    , voice_speed(voice_speed) {
 }
 
-void TTSThread::run()
-{
-    emit error(QStringLiteral("Errore sintesi vocale: sintesi vocale non ancora disponibile."));
+void TTSThread::run() {
+    const std::unique_ptr<SpeechEngine> engine = current_services().speech_engine();
+    if (!engine) {
+        emit error(speech_error(QStringLiteral("nessun motore di sintesi vocale disponibile")));
+        return;
+    }
+    const bool spoken = engine->select_voice(voice_id) && engine->set_rate(voice_speed) &&
+                        engine->say(text) &&
+                        engine->wait_until_spoken(speech_watchdog_ms(text.size(), voice_speed));
+    engine->stop();
+    // Asked to stop by a closing window: the window no longer listens.
+    if (isInterruptionRequested())
+        return;
+    if (!spoken) {
+        emit error(speech_error(engine->error()));
+        return;
+    }
+    emit finished();
 }

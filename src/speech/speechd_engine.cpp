@@ -1,0 +1,300 @@
+#include "speechd_engine.h"
+
+#include "speech_rate.h"
+#include "voice_order.h"
+
+#include <QHash>
+#include <QSet>
+#include <QThread>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <libspeechd.h>
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+constexpr auto kPollInterval = std::chrono::milliseconds(50);
+
+// End and cancel notifications of one connection, filled on libspeechd's
+// event thread.
+struct Progress {
+    std::mutex mutex;
+    std::condition_variable changed;
+    QSet<size_t> ended;
+    QSet<size_t> cancelled;
+};
+
+// libspeechd's callbacks carry no user data, only the client id of the
+// connection, so the connections are found through this table.
+std::mutex g_progress_mutex;
+std::unordered_map<size_t, std::shared_ptr<Progress>> g_progress;
+
+void on_speech_event(size_t msg_id, size_t client_id, SPDNotificationType type) {
+    std::shared_ptr<Progress> progress;
+    {
+        std::lock_guard lock(g_progress_mutex);
+        const auto it = g_progress.find(client_id);
+        if (it == g_progress.end())
+            return;
+        progress = it->second;
+    }
+    {
+        std::lock_guard lock(progress->mutex);
+        (type == SPD_EVENT_END ? progress->ended : progress->cancelled).insert(msg_id);
+    }
+    progress->changed.notify_all();
+}
+
+// Voice names per output module as last listed in this process; speech-
+// dispatcher accepts any name and silently falls back, so a job checks its
+// voice against this instead of paying for a fresh listing before it speaks.
+std::mutex g_known_mutex;
+QHash<QString, QSet<QString>> g_known_voices;
+
+QString take_error(char *text) {
+    const QString message = QString::fromUtf8(text ? text : "").trimmed();
+    std::free(text);
+    return message;
+}
+
+} // namespace
+
+struct SpeechdEngine::Connection {
+    SPDConnection *spd = nullptr;
+    SsipAddress address;
+    size_t client_id = 0;
+    std::shared_ptr<Progress> progress;
+    QString error;
+
+    ~Connection() {
+        if (!spd)
+            return;
+        {
+            std::lock_guard lock(g_progress_mutex);
+            g_progress.erase(client_id);
+        }
+        spd_close(spd);
+    }
+};
+
+namespace {
+
+std::shared_ptr<SpeechdEngine::Connection> open_connection() {
+    auto connection = std::make_shared<SpeechdEngine::Connection>();
+    char *error = nullptr;
+    SPDConnectionAddress *address = spd_get_default_address(&error);
+    if (!address) {
+        connection->error = take_error(error);
+        return connection;
+    }
+    if (address->method == SPD_METHOD_UNIX_SOCKET)
+        connection->address.unix_path = QString::fromLocal8Bit(address->unix_socket_name);
+    else {
+        connection->address.host = QString::fromLocal8Bit(address->inet_socket_host);
+        connection->address.port = quint16(address->inet_socket_port);
+    }
+    connection->spd =
+        spd_open2("traduttore", "speech", nullptr, SPD_MODE_THREADED, address, 1, &error);
+    SPDConnectionAddress__free(address);
+    if (!connection->spd) {
+        connection->error = take_error(error);
+        return connection;
+    }
+    std::free(error);
+
+    connection->client_id = size_t(spd_get_client_id(connection->spd));
+    connection->progress = std::make_shared<Progress>();
+    {
+        std::lock_guard lock(g_progress_mutex);
+        g_progress[connection->client_id] = connection->progress;
+    }
+    connection->spd->callback_end = on_speech_event;
+    connection->spd->callback_cancel = on_speech_event;
+    spd_set_notification_on(connection->spd, SPD_END);
+    spd_set_notification_on(connection->spd, SPD_CANCEL);
+    return connection;
+}
+
+} // namespace
+
+SpeechdEngine::SpeechdEngine()
+    : m_opening(std::async(std::launch::async, open_connection)) {
+}
+
+SpeechdEngine::~SpeechdEngine() {
+    stop();
+    if (m_opening.valid())
+        m_opening.wait();
+}
+
+SpeechdEngine::Connection *SpeechdEngine::connection() {
+    if (!m_connection)
+        m_connection = m_opening.get();
+    if (!m_connection->spd) {
+        fail(QStringLiteral("impossibile collegarsi a speech-dispatcher (%1)")
+                 .arg(m_connection->error));
+        return nullptr;
+    }
+    return m_connection.get();
+}
+
+bool SpeechdEngine::fail(const QString &message) {
+    m_error = message;
+    return false;
+}
+
+std::optional<QStringList> SpeechdEngine::modules() {
+    Connection *c = connection();
+    if (!c)
+        return std::nullopt;
+    char **names = spd_list_modules(c->spd);
+    if (!names) {
+        fail(QStringLiteral("speech-dispatcher non ha elencato i moduli di sintesi"));
+        return std::nullopt;
+    }
+    QStringList list;
+    for (char **name = names; *name; ++name)
+        list.append(QString::fromUtf8(*name));
+    free_spd_modules(names);
+    return list;
+}
+
+std::optional<QList<VoiceInfo>> SpeechdEngine::module_voices(SsipSession &session,
+                                                             const QString &module) {
+    QString error;
+    std::optional<QByteArrayList> lines;
+    if (session.command("SET SELF OUTPUT_MODULE " + module.toUtf8(), &error))
+        lines = session.command("LIST SYNTHESIS_VOICES", &error);
+    if (!lines) {
+        fail(error);
+        return std::nullopt;
+    }
+    QList<VoiceInfo> voices = parse_synthesis_voices(module, *lines);
+    QSet<QString> names;
+    for (const VoiceInfo &voice : voices)
+        names.insert(voice.name);
+    std::lock_guard lock(g_known_mutex);
+    g_known_voices.insert(module, std::move(names));
+    return voices;
+}
+
+QList<VoiceInfo> SpeechdEngine::voices() {
+    const std::optional<QStringList> names = modules();
+    if (!names)
+        return {};
+    SsipSession session;
+    QString error;
+    if (!session.open(m_connection->address, &error)) {
+        fail(error);
+        return {};
+    }
+    QList<VoiceInfo> all;
+    for (const QString &module : *names) {
+        if (const auto voices = module_voices(session, module))
+            all.append(*voices);
+    }
+    order_voices(all);
+    return all;
+}
+
+bool SpeechdEngine::voice_is_installed(const SpeechdVoiceId &voice) {
+    {
+        std::lock_guard lock(g_known_mutex);
+        const auto it = g_known_voices.constFind(voice.module);
+        if (it != g_known_voices.constEnd())
+            return it->contains(voice.name);
+    }
+    SsipSession session;
+    QString error;
+    if (!session.open(m_connection->address, &error))
+        return fail(error);
+    const auto voices = module_voices(session, voice.module);
+    return voices && std::any_of(voices->cbegin(), voices->cend(),
+                                 [&](const VoiceInfo &v) { return v.name == voice.name; });
+}
+
+bool SpeechdEngine::select_voice(const QString &id) {
+    m_error.clear();
+    const std::optional<SpeechdVoiceId> voice = parse_speechd_voice_id(id);
+    if (!voice)
+        return fail(QStringLiteral("voce sconosciuta: \"%1\"").arg(id));
+    const std::optional<QStringList> names = modules();
+    if (!names)
+        return false;
+    if (!names->contains(voice->module))
+        return fail(QStringLiteral("modulo di sintesi non disponibile: %1").arg(voice->module));
+    if (!voice_is_installed(*voice)) {
+        if (m_error.isEmpty())
+            fail(QStringLiteral("voce non installata: %1 (%2)").arg(voice->name, voice->module));
+        return false;
+    }
+    SPDConnection *spd = m_connection->spd;
+    if (spd_set_output_module(spd, voice->module.toUtf8().constData()) != 0)
+        return fail(
+            QStringLiteral("speech-dispatcher ha rifiutato il modulo %1").arg(voice->module));
+    if (spd_set_synthesis_voice(spd, voice->name.toUtf8().constData()) != 0)
+        return fail(QStringLiteral("speech-dispatcher ha rifiutato la voce %1").arg(voice->name));
+    return true;
+}
+
+bool SpeechdEngine::set_rate(int rate) {
+    Connection *c = connection();
+    if (!c)
+        return false;
+    if (spd_set_voice_rate(c->spd, speechd_rate(rate)) != 0)
+        return fail(QStringLiteral("speech-dispatcher ha rifiutato la velocità %1").arg(rate));
+    return true;
+}
+
+bool SpeechdEngine::say(const QString &text) {
+    Connection *c = connection();
+    if (!c)
+        return false;
+    const int message = spd_say(c->spd, SPD_MESSAGE, text.toUtf8().constData());
+    if (message < 0)
+        return fail(QStringLiteral("speech-dispatcher ha rifiutato il testo"));
+    m_message = message;
+    return true;
+}
+
+bool SpeechdEngine::wait_until_spoken(int timeout_ms) {
+    Connection *c = connection();
+    if (!c)
+        return false;
+    if (m_message < 0)
+        return true;
+    const size_t message = size_t(m_message);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    std::unique_lock lock(c->progress->mutex);
+    for (;;) {
+        if (c->progress->ended.contains(message)) {
+            m_message = -1;
+            return true;
+        }
+        if (c->progress->cancelled.contains(message)) {
+            m_message = -1;
+            return fail(QStringLiteral("la lettura è stata annullata da speech-dispatcher"));
+        }
+        if (QThread::currentThread()->isInterruptionRequested()) {
+            lock.unlock();
+            stop();
+            return fail(QStringLiteral("lettura interrotta"));
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            lock.unlock();
+            stop();
+            return fail(QStringLiteral("la lettura non è terminata entro %1 secondi")
+                            .arg((timeout_ms + 999) / 1000));
+        }
+        c->progress->changed.wait_for(lock, kPollInterval);
+    }
+}
+
+void SpeechdEngine::stop() {
+    if (m_message < 0 || !m_connection || !m_connection->spd)
+        return;
+    spd_cancel(m_connection->spd);
+    m_message = -1;
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "platform/services.h"
+#include "speech/speech_engine.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSemaphore>
+#include <QThread>
+#include <memory>
+
+// Shared between a test and the fake engines its window, dialogs and jobs open.
+struct FakeSpeechState {
+    // What a job asked of its engine.
+    struct Speech {
+        QString voice_id;
+        int rate = 0;
+        QString text;
+        int timeout_ms = 0;
+    };
+    enum class Step { None, Select, Rate, Say, Wait };
+
+    QList<VoiceInfo> voices; // also the ids select_voice accepts
+    Step failing_step = Step::None;
+    QString failure = QStringLiteral("guasto finto");
+    bool gated = false; // when set, wait_until_spoken waits for one release()
+    QSemaphore gate;
+
+    void release(int n = 1) { gate.release(n); }
+    QList<Speech> speeches() const {
+        QMutexLocker lock(&mutex);
+        return m_speeches;
+    }
+    int opened() const {
+        QMutexLocker lock(&mutex);
+        return m_opened;
+    }
+    bool speaking() const {
+        QMutexLocker lock(&mutex);
+        return m_speaking;
+    }
+
+    mutable QMutex mutex;
+    QList<Speech> m_speeches;
+    int m_opened = 0;
+    bool m_speaking = false;
+};
+
+class FakeSpeechEngine final : public SpeechEngine {
+public:
+    explicit FakeSpeechEngine(std::shared_ptr<FakeSpeechState> state)
+        : m_state(std::move(state)) {
+        QMutexLocker lock(&m_state->mutex);
+        ++m_state->m_opened;
+    }
+
+    QList<VoiceInfo> voices() override { return m_state->voices; }
+
+    bool select_voice(const QString &id) override {
+        if (failing(FakeSpeechState::Step::Select))
+            return false;
+        for (const VoiceInfo &voice : m_state->voices) {
+            if (voice.id == id) {
+                m_speech.voice_id = id;
+                return true;
+            }
+        }
+        m_error = QStringLiteral("voce sconosciuta: ") + id;
+        return false;
+    }
+    bool set_rate(int rate) override {
+        m_speech.rate = rate;
+        return !failing(FakeSpeechState::Step::Rate);
+    }
+    bool say(const QString &text) override {
+        m_speech.text = text;
+        return !failing(FakeSpeechState::Step::Say);
+    }
+    bool wait_until_spoken(int timeout_ms) override {
+        m_speech.timeout_ms = timeout_ms;
+        {
+            QMutexLocker lock(&m_state->mutex);
+            m_state->m_speeches.append(m_speech);
+            m_state->m_speaking = true;
+        }
+        bool ok = !failing(FakeSpeechState::Step::Wait);
+        while (ok && m_state->gated && !m_state->gate.tryAcquire(1, 20)) {
+            if (QThread::currentThread()->isInterruptionRequested()) {
+                m_error = QStringLiteral("interrotta");
+                ok = false;
+            }
+        }
+        QMutexLocker lock(&m_state->mutex);
+        m_state->m_speaking = false;
+        return ok;
+    }
+    void stop() override {}
+    QString error() const override { return m_error; }
+
+private:
+    bool failing(FakeSpeechState::Step step) {
+        if (m_state->failing_step != step)
+            return false;
+        m_error = m_state->failure;
+        return true;
+    }
+
+    std::shared_ptr<FakeSpeechState> m_state;
+    FakeSpeechState::Speech m_speech;
+    QString m_error;
+};
+
+// The fake engine over base.
+inline Services fake_speech_services(std::shared_ptr<FakeSpeechState> speech, Services base) {
+    base.speech_engine = [speech] { return std::make_unique<FakeSpeechEngine>(speech); };
+    return base;
+}

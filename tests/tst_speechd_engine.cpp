@@ -1,0 +1,225 @@
+#include "app/main_window.h"
+#include "platform/services.h"
+#include "speech/speechd_engine.h"
+#include "speech/tts_manager_dialog.h"
+#include "speech/tts_thread.h"
+#include "support/fake_services.h"
+#include "support/modal.h"
+#include "support/sink_recorder.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const QString kItalian = QStringLiteral("espeak-ng\tItalian\tnone");
+const QString kSentence = QStringLiteral("Buongiorno, questa è una prova della sintesi vocale.");
+
+Services real_speech() {
+    Services s = no_services();
+    s.speech_engine = Services::real().speech_engine;
+    return s;
+}
+
+struct Spoken {
+    bool finished = false;
+    QStringList errors;
+};
+
+// Runs one job to its end.
+Spoken speak(const QString &text, const QString &voice_id, int speed) {
+    TTSThread job(text, voice_id, speed);
+    QSignalSpy finished(&job, &TTSThread::finished);
+    QSignalSpy error(&job, &TTSThread::error);
+    job.start();
+    Spoken spoken;
+    if (!job.wait(60000))
+        return spoken;
+    QCoreApplication::processEvents();
+    spoken.finished = finished.size() == 1;
+    for (const QList<QVariant> &args : error)
+        spoken.errors.append(args.first().toString());
+    return spoken;
+}
+
+// Gone, or a zombie that only its parent can reap.
+bool process_gone(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    return !status.open(QIODevice::ReadOnly) || status.readAll().contains("State:\tZ");
+}
+
+} // namespace
+
+class TestSpeechdEngine : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void lists_every_voice_italian_first();
+    void speaks_aloud_faster_at_higher_speed();
+    void unknown_voice_fails_data();
+    void unknown_voice_fails();
+    void unreachable_service_lists_nothing_and_fails_in_the_job();
+    void interrupted_job_stops_speaking();
+    void closing_the_window_while_speaking();
+    void survives_the_service_going_away();
+};
+
+void TestSpeechdEngine::initTestCase() {
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        QSKIP("needs the headless audio server of scripts/audio-env.sh");
+}
+
+void TestSpeechdEngine::lists_every_voice_italian_first() {
+    SpeechdEngine engine;
+    const QList<VoiceInfo> voices = engine.voices();
+    QVERIFY2(voices.size() > 100, qPrintable(engine.error()));
+    QCOMPARE(voices.first().id, kItalian);
+    QCOMPARE(voice_label(voices.first()), QStringLiteral("Italian (it)"));
+
+    QSet<QString> ids;
+    for (const VoiceInfo &voice : voices)
+        ids.insert(voice.id);
+    QCOMPARE(ids.size(), voices.size());
+    // Each listed voice can be selected by its id in a fresh instance.
+    SpeechdEngine other;
+    QVERIFY2(other.select_voice(voices.last().id), qPrintable(other.error()));
+}
+
+void TestSpeechdEngine::speaks_aloud_faster_at_higher_speed() {
+    ScopedServices services(real_speech());
+    SinkRecorder recorder;
+    QVERIFY(recorder.start());
+
+    QList<qint64> spans;
+    for (int speed : {100, 250}) {
+        recorder.clear();
+        const Spoken spoken = speak(kSentence, kItalian, speed);
+        QVERIFY2(spoken.finished, qPrintable(spoken.errors.join('\n')));
+        // The end is reported when playback is over; let the last blocks arrive.
+        QTRY_VERIFY(recorder.loud_span_ms() > 0 && recorder.quiet_tail_ms() >= 300);
+        QVERIFY2(recorder.loud_rms() > 1000, qPrintable(QString::number(recorder.loud_rms())));
+        spans.append(recorder.loud_span_ms());
+    }
+    QVERIFY2(spans[1] < spans[0] * 3 / 4,
+             qPrintable(QStringLiteral("%1 ms at 100, %2 ms at 250").arg(spans[0]).arg(spans[1])));
+}
+
+void TestSpeechdEngine::unknown_voice_fails_data() {
+    QTest::addColumn<QString>("id");
+    QTest::newRow("voice not installed") << "espeak-ng\tKlingon+Worf\tnone";
+    QTest::newRow("module not installed") << "no-such-module\tItalian\tnone";
+    QTest::newRow("not an id of this engine") << "Italian";
+    QTest::newRow("empty") << "";
+}
+
+void TestSpeechdEngine::unknown_voice_fails() {
+    QFETCH(QString, id);
+    ScopedServices services(real_speech());
+    const Spoken spoken = speak(kSentence, id, 150);
+    QVERIFY(!spoken.finished);
+    QCOMPARE(spoken.errors.size(), 1);
+    QVERIFY2(spoken.errors.first().startsWith(QStringLiteral("Errore sintesi vocale: ")) &&
+                 spoken.errors.first().size() > 24,
+             qPrintable(spoken.errors.first()));
+}
+
+void TestSpeechdEngine::unreachable_service_lists_nothing_and_fails_in_the_job() {
+    const QByteArray saved = qgetenv("SPEECHD_ADDRESS");
+    qputenv("SPEECHD_ADDRESS", "unix_socket:/nonexistent/traduttore/speechd.sock");
+    ScopedServices services(real_speech());
+    {
+        TTSManagerDialog dialog(nullptr, {});
+        QCOMPARE(dialog.findChild<QListWidget *>()->count(), 0);
+    }
+    const Spoken spoken = speak(kSentence, kItalian, 150);
+    if (saved.isNull())
+        qunsetenv("SPEECHD_ADDRESS");
+    else
+        qputenv("SPEECHD_ADDRESS", saved);
+
+    QCOMPARE(spoken.errors.size(), 1);
+    QVERIFY2(spoken.errors.first().startsWith(QStringLiteral(
+                 "Errore sintesi vocale: impossibile collegarsi a speech-dispatcher")),
+             qPrintable(spoken.errors.first()));
+}
+
+void TestSpeechdEngine::interrupted_job_stops_speaking() {
+    ScopedServices services(real_speech());
+    SinkRecorder recorder;
+    QVERIFY(recorder.start());
+
+    TTSThread job(kSentence.repeated(20), kItalian, 150);
+    QSignalSpy finished(&job, &TTSThread::finished);
+    QSignalSpy error(&job, &TTSThread::error);
+    job.start();
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.loud_span_ms() > 200, 10000);
+
+    job.requestInterruption();
+    QVERIFY(job.wait(1000));
+    // The speech, some forty seconds long, must go quiet and stay quiet.
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.quiet_tail_ms() >= 1500, 4000);
+    QCoreApplication::processEvents();
+    QCOMPARE(finished.size(), 0);
+    QCOMPARE(error.size(), 0);
+}
+
+void TestSpeechdEngine::closing_the_window_while_speaking() {
+    QTest::failOnWarning(QRegularExpression("^(?!This plugin does not support).*"));
+    ScopedServices services(real_speech());
+    SinkRecorder recorder;
+    QVERIFY(recorder.start());
+
+    auto window = std::make_unique<MainWindow>();
+    window->show();
+    ModalAnswer choose([](QWidget *dialog) {
+        auto *list = dialog->findChild<QListWidget *>();
+        const QList<QListWidgetItem *> italian =
+            list->findItems(QStringLiteral("Italian (it)"), Qt::MatchExactly);
+        if (!italian.isEmpty())
+            italian.first()->setSelected(true);
+        press_dialog_button(dialog, QDialogButtonBox::Ok);
+    });
+    QTest::mouseClick(window->findChild<QPushButton *>("tts_manager_button"), Qt::LeftButton);
+    QVERIFY(choose.ran());
+    window->findChild<QLineEdit *>("output_text")->setText(kSentence.repeated(20));
+    auto *speak_button = window->findChild<QPushButton *>("speak_button");
+    QTest::mouseClick(speak_button, Qt::LeftButton);
+    QVERIFY(!speak_button->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.loud_span_ms() > 200, 10000);
+
+    const int abandoned = abandoned_job_count();
+    window.reset();
+    QCOMPARE(abandoned_job_count(), abandoned);
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.quiet_tail_ms() >= 1500, 4000);
+}
+
+void TestSpeechdEngine::survives_the_service_going_away() {
+    const QString pid_file = qEnvironmentVariable("XDG_RUNTIME_DIR") +
+                             QStringLiteral("/speech-dispatcher/pid/speech-dispatcher.pid");
+    auto engine = std::make_unique<SpeechdEngine>();
+    QVERIFY2(engine->set_rate(150), qPrintable(engine->error()));
+    QFile file(pid_file);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const qint64 pid = file.readAll().trimmed().toLongLong();
+    QVERIFY(pid > 1);
+    QVERIFY(QProcess::execute(QStringLiteral("kill"), {QString::number(pid)}) == 0);
+    QTRY_VERIFY(process_gone(pid));
+
+    // Commands on the dead connection fail; closing it must not end the process.
+    QVERIFY(!engine->set_rate(200) || !engine->say(QStringLiteral("Ciao")));
+    engine.reset();
+
+    // The next instance spawns the service again.
+    SpeechdEngine again;
+    QVERIFY2(again.set_rate(150), qPrintable(again.error()));
+}
+
+QTEST_MAIN(TestSpeechdEngine)
+#include "tst_speechd_engine.moc"
