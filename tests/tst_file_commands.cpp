@@ -37,7 +37,13 @@ public:
         m_timer.start();
     }
 
-    QList<BoxSeen> boxes;
+    struct Box {
+        bool seen = false;
+        QString title;
+        QString text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+    };
+    QList<Box> boxes;
     QStringList dialogs; // titles of the other dialogs
 
 private:

@@ -70,32 +70,6 @@ private:
     int m_saved = -1;
 };
 
-// Answers the modal dialogs that open while it lives, and no others: a press
-// that shows nothing must leave no answerer behind for the next dialog.
-class ScopedAnswer {
-public:
-    explicit ScopedAnswer(std::function<void(QWidget *)> handler) {
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this, handler] {
-            QPointer<QWidget> modal = QApplication::activeModalWidget();
-            if (!modal || modal == m_last)
-                return;
-            m_last = modal;
-            m_ran = true;
-            handler(modal);
-            if (modal && modal->isVisible())
-                modal->close();
-        });
-        m_timer.start();
-    }
-    bool ran() const { return m_ran; }
-
-private:
-    QTimer m_timer;
-    QPointer<QWidget> m_last;
-    bool m_ran = false;
-};
-
 enum class Ending { Ok, Cancel, Escape, TitleBar };
 
 // Everything one press of "Ascolta" showed.
@@ -126,7 +100,7 @@ public:
 
     // One opening of the voice dialog: click rows, then end it.
     void choose(const QList<int> &rows, Ending ending = Ending::Ok) {
-        ScopedAnswer answer([&](QWidget *modal) {
+        ModalAnswer answer([&](QWidget *modal) {
             auto *list = modal->findChild<QListWidget *>();
             for (int row : rows) {
                 QListWidgetItem *item = list->item(row);
@@ -155,7 +129,7 @@ public:
     Seen listen(int pick = 0) {
         Seen seen;
         StdoutCapture capture;
-        ScopedAnswer answer([&](QWidget *modal) {
+        ModalAnswer answer([&](QWidget *modal) {
             seen.stdout_at_box = capture.written();
             if (auto *box = qobject_cast<QMessageBox *>(modal)) {
                 seen.box_title = box->windowTitle();
@@ -420,7 +394,7 @@ void TestSpeakTranslation::busy_job_ignores_requests() {
     QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
     {
         StdoutCapture capture;
-        ScopedAnswer no_box([](QWidget *) {});
+        ModalAnswer no_box([](QWidget *) {});
         QTest::keyClick(f.window.get(), Qt::Key_A, Qt::AltModifier);
         QCOMPARE(capture.stop(), QString());
         QVERIFY(!no_box.ran());

@@ -3,55 +3,48 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QPointer>
 #include <QPushButton>
 
-ModalAnswer::ModalAnswer(Handler handler, int timeout_ms)
+ModalAnswer::ModalAnswer(Handler handler)
+    : m_handler(std::move(handler))
 {
-    auto *timer = new QTimer(qApp);
-    timer->setInterval(10);
-    auto state = m_state;
-    auto remaining = std::make_shared<int>(timeout_ms / 10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, state, handler, remaining] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal) {
-            if (--*remaining <= 0)
-                timer->deleteLater();
-            return;
-        }
-        timer->stop();
-        timer->deleteLater();
-        QPointer<QWidget> guarded(modal);
-        state->ran = true;
-        handler(modal);
-        if (guarded && guarded->isVisible()) {
-            if (auto *dialog = qobject_cast<QDialog *>(guarded.data()))
-                dialog->reject();
-            else
-                guarded->close();
-        }
-    });
-    timer->start();
+    m_timer.setInterval(10);
+    QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { poll(); });
+    m_timer.start();
 }
 
-std::shared_ptr<BoxSeen> answer_message_box(QMessageBox::StandardButton button,
-                                            std::function<void()> while_open)
+void ModalAnswer::poll()
 {
-    auto seen = std::make_shared<BoxSeen>();
-    ModalAnswer answer([seen, button, while_open](QWidget *widget) {
+    QPointer<QWidget> modal = QApplication::activeModalWidget();
+    if (!modal || modal == m_last)
+        return;
+    m_last = modal;
+    ++m_count;
+    m_handler(modal);
+    if (modal && modal->isVisible()) {
+        if (auto *dialog = qobject_cast<QDialog *>(modal.data()))
+            dialog->reject();
+        else
+            modal->close();
+    }
+}
+
+BoxAnswer::BoxAnswer(QMessageBox::StandardButton button, std::function<void()> while_open)
+    : m_answer([this, button, while_open](QWidget *widget) {
         auto *box = qobject_cast<QMessageBox *>(widget);
         if (!box)
             return;
-        seen->seen = true;
-        seen->title = box->windowTitle();
-        seen->text = box->text();
-        seen->icon = box->icon();
+        seen = true;
+        ++count;
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
         if (while_open)
             while_open();
         if (QAbstractButton *b = box->button(button))
             b->click();
-    });
-    return seen;
+    })
+{
 }
 
 void press_dialog_button(QWidget *dialog, QDialogButtonBox::StandardButton which)
