@@ -31,7 +31,8 @@ struct Progress {
 std::mutex g_progress_mutex;
 std::unordered_map<size_t, std::shared_ptr<Progress>> g_progress;
 
-void on_speech_event(size_t msg_id, size_t client_id, SPDNotificationType type) {
+void on_speech_event(size_t msg_id, size_t client_id, SPDNotificationType type)
+{
     std::shared_ptr<Progress> progress;
     {
         std::lock_guard lock(g_progress_mutex);
@@ -53,7 +54,8 @@ void on_speech_event(size_t msg_id, size_t client_id, SPDNotificationType type) 
 std::mutex g_known_mutex;
 QHash<QString, QSet<QString>> g_known_voices;
 
-QString take_error(char *text) {
+QString take_error(char *text)
+{
     const QString message = QString::fromUtf8(text ? text : "").trimmed();
     std::free(text);
     return message;
@@ -63,12 +65,12 @@ QString take_error(char *text) {
 
 struct SpeechdEngine::Connection {
     SPDConnection *spd = nullptr;
-    SsipAddress address;
     size_t client_id = 0;
     std::shared_ptr<Progress> progress;
     QString error;
 
-    ~Connection() {
+    ~Connection()
+    {
         if (!spd)
             return;
         {
@@ -81,19 +83,14 @@ struct SpeechdEngine::Connection {
 
 namespace {
 
-std::shared_ptr<SpeechdEngine::Connection> open_connection() {
+std::shared_ptr<SpeechdEngine::Connection> open_connection()
+{
     auto connection = std::make_shared<SpeechdEngine::Connection>();
     char *error = nullptr;
     SPDConnectionAddress *address = spd_get_default_address(&error);
     if (!address) {
         connection->error = take_error(error);
         return connection;
-    }
-    if (address->method == SPD_METHOD_UNIX_SOCKET)
-        connection->address.unix_path = QString::fromLocal8Bit(address->unix_socket_name);
-    else {
-        connection->address.host = QString::fromLocal8Bit(address->inet_socket_host);
-        connection->address.port = quint16(address->inet_socket_port);
     }
     connection->spd =
         spd_open2("traduttore", "speech", nullptr, SPD_MODE_THREADED, address, 1, &error);
@@ -120,16 +117,19 @@ std::shared_ptr<SpeechdEngine::Connection> open_connection() {
 } // namespace
 
 SpeechdEngine::SpeechdEngine()
-    : m_opening(std::async(std::launch::async, open_connection)) {
+    : m_opening(std::async(std::launch::async, open_connection))
+{
 }
 
-SpeechdEngine::~SpeechdEngine() {
+SpeechdEngine::~SpeechdEngine()
+{
     stop();
     if (m_opening.valid())
         m_opening.wait();
 }
 
-SpeechdEngine::Connection *SpeechdEngine::connection() {
+SpeechdEngine::Connection *SpeechdEngine::connection()
+{
     if (!m_connection)
         m_connection = m_opening.get();
     if (!m_connection->spd) {
@@ -140,12 +140,14 @@ SpeechdEngine::Connection *SpeechdEngine::connection() {
     return m_connection.get();
 }
 
-bool SpeechdEngine::fail(const QString &message) {
+bool SpeechdEngine::fail(const QString &message)
+{
     m_error = message;
     return false;
 }
 
-std::optional<QStringList> SpeechdEngine::modules() {
+std::optional<QStringList> SpeechdEngine::modules()
+{
     Connection *c = connection();
     if (!c)
         return std::nullopt;
@@ -161,61 +163,64 @@ std::optional<QStringList> SpeechdEngine::modules() {
     return list;
 }
 
-std::optional<QList<VoiceInfo>> SpeechdEngine::module_voices(SsipSession &session,
-                                                             const QString &module) {
-    QString error;
-    std::optional<QByteArrayList> lines;
-    if (session.command("SET SELF OUTPUT_MODULE " + module.toUtf8(), &error))
-        lines = session.command("LIST SYNTHESIS_VOICES", &error);
-    if (!lines) {
-        fail(error);
+std::optional<QList<VoiceInfo>> SpeechdEngine::module_voices(const QString &module)
+{
+    SPDConnection *spd = m_connection->spd;
+    if (spd_set_output_module(spd, module.toUtf8().constData()) != 0) {
+        fail(QStringLiteral("speech-dispatcher ha rifiutato il modulo %1").arg(module));
         return std::nullopt;
     }
-    QList<VoiceInfo> voices = parse_synthesis_voices(module, *lines);
+    SPDVoice **listed = spd_list_synthesis_voices(spd);
+    if (!listed) {
+        fail(QStringLiteral("speech-dispatcher non ha elencato le voci del modulo %1").arg(module));
+        return std::nullopt;
+    }
+    QList<VoiceInfo> voices;
     QSet<QString> names;
-    for (const VoiceInfo &voice : voices)
-        names.insert(voice.name);
+    for (SPDVoice **v = listed; *v; ++v) {
+        const QString name = QString::fromUtf8((*v)->name ? (*v)->name : "");
+        if (name.isEmpty())
+            continue;
+        voices.append(make_speechd_voice(module, name,
+                                         QString::fromUtf8((*v)->language ? (*v)->language : ""),
+                                         QString::fromUtf8((*v)->variant ? (*v)->variant : "")));
+        names.insert(name);
+    }
+    free_spd_voices(listed);
     std::lock_guard lock(g_known_mutex);
     g_known_voices.insert(module, std::move(names));
     return voices;
 }
 
-QList<VoiceInfo> SpeechdEngine::voices() {
+QList<VoiceInfo> SpeechdEngine::voices()
+{
     const std::optional<QStringList> names = modules();
     if (!names)
         return {};
-    SsipSession session;
-    QString error;
-    if (!session.open(m_connection->address, &error)) {
-        fail(error);
-        return {};
-    }
     QList<VoiceInfo> all;
     for (const QString &module : *names) {
-        if (const auto voices = module_voices(session, module))
+        if (const auto voices = module_voices(module))
             all.append(*voices);
     }
     order_voices(all);
     return all;
 }
 
-bool SpeechdEngine::voice_is_installed(const SpeechdVoiceId &voice) {
+bool SpeechdEngine::voice_is_installed(const SpeechdVoiceId &voice)
+{
     {
         std::lock_guard lock(g_known_mutex);
         const auto it = g_known_voices.constFind(voice.module);
         if (it != g_known_voices.constEnd())
             return it->contains(voice.name);
     }
-    SsipSession session;
-    QString error;
-    if (!session.open(m_connection->address, &error))
-        return fail(error);
-    const auto voices = module_voices(session, voice.module);
+    const auto voices = module_voices(voice.module);
     return voices && std::any_of(voices->cbegin(), voices->cend(),
                                  [&](const VoiceInfo &v) { return v.name == voice.name; });
 }
 
-bool SpeechdEngine::select_voice(const QString &id) {
+bool SpeechdEngine::select_voice(const QString &id)
+{
     m_error.clear();
     const std::optional<SpeechdVoiceId> voice = parse_speechd_voice_id(id);
     if (!voice)
@@ -239,7 +244,8 @@ bool SpeechdEngine::select_voice(const QString &id) {
     return true;
 }
 
-bool SpeechdEngine::set_rate(int rate) {
+bool SpeechdEngine::set_rate(int rate)
+{
     Connection *c = connection();
     if (!c)
         return false;
@@ -248,7 +254,8 @@ bool SpeechdEngine::set_rate(int rate) {
     return true;
 }
 
-bool SpeechdEngine::say(const QString &text) {
+bool SpeechdEngine::say(const QString &text)
+{
     Connection *c = connection();
     if (!c)
         return false;
@@ -259,7 +266,8 @@ bool SpeechdEngine::say(const QString &text) {
     return true;
 }
 
-bool SpeechdEngine::wait_until_spoken(int timeout_ms) {
+bool SpeechdEngine::wait_until_spoken(int timeout_ms)
+{
     Connection *c = connection();
     if (!c)
         return false;
@@ -292,7 +300,8 @@ bool SpeechdEngine::wait_until_spoken(int timeout_ms) {
     }
 }
 
-void SpeechdEngine::stop() {
+void SpeechdEngine::stop()
+{
     if (m_message < 0 || !m_connection || !m_connection->spd)
         return;
     spd_cancel(m_connection->spd);

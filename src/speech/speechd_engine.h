@@ -1,7 +1,7 @@
 #pragma once
 
 #include "speech_engine.h"
-#include "ssip_session.h"
+#include "speechd_voice.h"
 
 #include <future>
 #include <memory>
@@ -30,7 +30,7 @@ private:
     Connection *connection();
     bool fail(const QString &message);
     std::optional<QStringList> modules();
-    std::optional<QList<VoiceInfo>> module_voices(SsipSession &session, const QString &module);
+    std::optional<QList<VoiceInfo>> module_voices(const QString &module);
     bool voice_is_installed(const SpeechdVoiceId &voice);
 
     std::future<std::shared_ptr<Connection>> m_opening;

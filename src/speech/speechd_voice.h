@@ -1,0 +1,19 @@
+#pragma once
+
+#include "voice_info.h"
+
+#include <QString>
+#include <optional>
+
+// The opaque id of a speech-dispatcher voice: output module, synthesis voice
+// name and variant, enough for any connection to select it again.
+QString speechd_voice_id(const QString &module, const QString &name, const QString &variant);
+
+struct SpeechdVoiceId {
+    QString module, name, variant;
+};
+std::optional<SpeechdVoiceId> parse_speechd_voice_id(const QString &id);
+
+// A listed synthesis voice of one module as a VoiceInfo; "none" means no language.
+VoiceInfo make_speechd_voice(const QString &module, const QString &name, const QString &language,
+                             const QString &variant);
