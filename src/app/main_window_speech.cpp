@@ -2,6 +2,7 @@
 #include "speech/tts_manager_dialog.h"
 #include "speech/tts_thread.h"
 
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -22,10 +23,13 @@ void print_text_to_read(const QString &text) {
 } // namespace
 
 void MainWindow::open_tts_manager() {
-    TTSManagerDialog dialog(this, selected_voices);
-    if (dialog.exec() != QDialog::Accepted)
+    // Listing thousands of voices takes a moment: show that the window is busy.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    auto dialog = std::make_unique<TTSManagerDialog>(this, selected_voices);
+    QGuiApplication::restoreOverrideCursor();
+    if (dialog->exec() != QDialog::Accepted)
         return;
-    selected_voices = dialog.get_selected_voices();
+    selected_voices = dialog->get_selected_voices();
     if (selected_voices.size() == 1)
         preferred_voice = selected_voices.first();
     else
