@@ -2,7 +2,7 @@
 
 #include "app/connectivity_probe.h"
 #include "speech/speech_engine.h"
-#include "speech/speech_recognizer.h"
+#include "speech/google_speech_recognizer.h"
 #include "translation/google_translate_client.h"
 
 #include <QMutex>
@@ -31,7 +31,9 @@ Services Services::real()
     s.translation_client = [] {
         return std::make_unique<GoogleTranslateClient>(TranslateSettings::from_environment());
     };
-    s.speech_recognizer = []() -> std::unique_ptr<SpeechRecognizer> { return nullptr; };
+    s.speech_recognizer = []() -> std::unique_ptr<SpeechRecognizer> {
+        return std::make_unique<GoogleSpeechRecognizer>(SpeechSettings::from_environment());
+    };
     s.speech_engine = []() -> std::unique_ptr<SpeechEngine> { return nullptr; };
     return s;
 }
