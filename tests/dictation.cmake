@@ -1,8 +1,15 @@
 # Dictation: utterance detection, the recognizer and the window's side of it.
 add_library(traduttore_dictation_support STATIC
   support/dictation_audio.h support/dictation_audio.cpp
+  support/fake_recognizer.h
 )
 target_link_libraries(traduttore_dictation_support PUBLIC traduttore_test_support)
 
 traduttore_add_test(tst_utterance_detector SOURCES tst_utterance_detector.cpp)
 target_link_libraries(tst_utterance_detector PRIVATE traduttore_dictation_support)
+
+traduttore_add_test(tst_speech_protocol SOURCES tst_speech_protocol.cpp)
+target_link_libraries(tst_speech_protocol PRIVATE traduttore_dictation_support)
+
+traduttore_add_test(tst_dictation_window SOURCES tst_dictation_window.cpp TIMEOUT 60)
+target_link_libraries(tst_dictation_window PRIVATE traduttore_dictation_support)
