@@ -13,3 +13,13 @@ target_link_libraries(tst_speech_protocol PRIVATE traduttore_dictation_support)
 
 traduttore_add_test(tst_dictation_window SOURCES tst_dictation_window.cpp TIMEOUT 60)
 target_link_libraries(tst_dictation_window PRIVATE traduttore_dictation_support)
+
+# Needs the headless audio server that scripts/test.sh starts.
+traduttore_add_test(tst_dictation_pipeline SOURCES tst_dictation_pipeline.cpp LABELS audio TIMEOUT 90)
+target_link_libraries(tst_dictation_pipeline PRIVATE traduttore_dictation_support)
+
+# The same job with no audio server to talk to.
+traduttore_add_test(tst_dictation_no_microphone SOURCES tst_dictation_no_microphone.cpp TIMEOUT 60)
+target_link_libraries(tst_dictation_no_microphone PRIVATE traduttore_dictation_support)
+set_property(TEST tst_dictation_no_microphone APPEND PROPERTY ENVIRONMENT
+  "PULSE_SERVER=unix:/nonexistent/traduttore-no-audio")
