@@ -53,10 +53,10 @@ QByteArray speech(const QString &text, QString *error) {
                   error))
         return {};
     if (!run_tool(QStringLiteral("sox"),
-                  {wav, QStringLiteral("-r"), QString::number(kRate), QStringLiteral("-c"),
-                   QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"),
-                   QStringLiteral("-e"), QStringLiteral("signed-integer"), QStringLiteral("-t"),
-                   QStringLiteral("raw"), raw},
+                  {QStringLiteral("-D"), wav, QStringLiteral("-r"), QString::number(kRate),
+                   QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-b"),
+                   QStringLiteral("16"), QStringLiteral("-e"), QStringLiteral("signed-integer"),
+                   QStringLiteral("-t"), QStringLiteral("raw"), raw},
                   error))
         return {};
     QFile file(raw);
