@@ -23,3 +23,6 @@ traduttore_add_test(tst_dictation_no_microphone SOURCES tst_dictation_no_microph
 target_link_libraries(tst_dictation_no_microphone PRIVATE traduttore_dictation_support)
 set_property(TEST tst_dictation_no_microphone APPEND PROPERTY ENVIRONMENT
   "PULSE_SERVER=unix:/nonexistent/traduttore-no-audio")
+
+traduttore_add_test(tst_speech_client SOURCES tst_speech_client.cpp)
+target_link_libraries(tst_speech_client PRIVATE traduttore_dictation_support)
