@@ -2,12 +2,12 @@
 
 #include "app/connectivity_probe.h"
 #include "speech/speech_engine.h"
+#include "speech/google_speech_recognizer.h"
 #ifdef TRADUTTORE_TTS_BACKEND_SPEECHD
 #include "speech/speechd_engine.h"
 #else
 #include "speech/qt_speech_engine.h"
 #endif
-#include "speech/speech_recognizer.h"
 #include "translation/google_translate_client.h"
 
 #include <QMutex>
@@ -33,7 +33,9 @@ Services Services::real() {
     s.translation_client = [] {
         return std::make_unique<GoogleTranslateClient>(TranslateSettings::from_environment());
     };
-    s.speech_recognizer = []() -> std::unique_ptr<SpeechRecognizer> { return nullptr; };
+    s.speech_recognizer = []() -> std::unique_ptr<SpeechRecognizer> {
+        return std::make_unique<GoogleSpeechRecognizer>(SpeechSettings::from_environment());
+    };
 #ifdef TRADUTTORE_TTS_BACKEND_SPEECHD
     s.speech_engine = []() -> std::unique_ptr<SpeechEngine> {
         return std::make_unique<SpeechdEngine>();

@@ -20,12 +20,15 @@ struct RecognitionOutcome {
     QString text;
 };
 
-// Microphone capture plus online recognition. Blocking calls return early
-// with a failure once the calling thread's interruption is requested.
+// Microphone capture plus online recognition, used from one job's thread.
+// Blocking calls return early with a failure once the calling thread's
+// interruption is requested. Failure texts are Italian, without a prefix.
 class SpeechRecognizer {
 public:
     virtual ~SpeechRecognizer() = default;
 
+    // Also fails, before touching any device, when the recognizer is not
+    // configured to reach its service.
     virtual bool open_microphone(QString *error) = 0;
     // Waits for speech with no time-out and returns when the speaker pauses.
     virtual bool capture_utterance(Utterance *utterance, QString *error) = 0;

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QThread>
 
+struct RecognitionOutcome;
+
 // One dictation: captures one utterance from the default microphone and has it
 // transcribed in lang_code.
 class VoiceInputThread : public QThread {
@@ -19,4 +21,10 @@ signals:
 
 protected:
     void run() override;
+
+private:
+    void report(const RecognitionOutcome &outcome);
 };
+
+// The complete message for a failed outcome.
+QString dictation_error_message(const RecognitionOutcome &outcome);

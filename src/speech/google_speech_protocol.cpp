@@ -1,0 +1,113 @@
+#include "google_speech_protocol.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+// Catalogue codes are Google Translate's; the recognizer wants full tags and
+// has its own names for a few languages (legacy "iw"/"jw", Mandarin, Filipino,
+// Norwegian Bokmål, Punjabi in Gurmukhi). Where a language is spoken in
+// several countries the tag names the one with most speakers.
+const QHash<QString, QString> &language_tags() {
+    static const QHash<QString, QString> tags = {
+        {"af", "af-ZA"},      {"am", "am-ET"},          {"ar", "ar-EG"},          {"az", "az-AZ"},
+        {"be", "be-BY"},      {"bg", "bg-BG"},          {"bn", "bn-BD"},          {"bs", "bs-BA"},
+        {"ca", "ca-ES"},      {"cs", "cs-CZ"},          {"cy", "cy-GB"},          {"da", "da-DK"},
+        {"de", "de-DE"},      {"el", "el-GR"},          {"en", "en-US"},          {"es", "es-ES"},
+        {"et", "et-EE"},      {"fa", "fa-IR"},          {"fi", "fi-FI"},          {"fr", "fr-FR"},
+        {"ga", "ga-IE"},      {"gl", "gl-ES"},          {"gu", "gu-IN"},          {"hi", "hi-IN"},
+        {"hr", "hr-HR"},      {"hu", "hu-HU"},          {"hy", "hy-AM"},          {"id", "id-ID"},
+        {"is", "is-IS"},      {"it", "it-IT"},          {"iw", "he-IL"},          {"ja", "ja-JP"},
+        {"jw", "jv-ID"},      {"ka", "ka-GE"},          {"kk", "kk-KZ"},          {"km", "km-KH"},
+        {"kn", "kn-IN"},      {"ko", "ko-KR"},          {"ky", "ky-KG"},          {"lo", "lo-LA"},
+        {"lt", "lt-LT"},      {"lv", "lv-LV"},          {"mk", "mk-MK"},          {"ml", "ml-IN"},
+        {"mn", "mn-MN"},      {"mr", "mr-IN"},          {"ms", "ms-MY"},          {"mt", "mt-MT"},
+        {"my", "my-MM"},      {"ne", "ne-NP"},          {"nl", "nl-NL"},          {"no", "nb-NO"},
+        {"pa", "pa-Guru-IN"}, {"pl", "pl-PL"},          {"ps", "ps-AF"},          {"pt", "pt-BR"},
+        {"ro", "ro-RO"},      {"ru", "ru-RU"},          {"si", "si-LK"},          {"sk", "sk-SK"},
+        {"sl", "sl-SI"},      {"so", "so-SO"},          {"sq", "sq-AL"},          {"sr", "sr-RS"},
+        {"su", "su-ID"},      {"sv", "sv-SE"},          {"sw", "sw-TZ"},          {"ta", "ta-IN"},
+        {"te", "te-IN"},      {"th", "th-TH"},          {"tl", "fil-PH"},         {"tr", "tr-TR"},
+        {"uk", "uk-UA"},      {"ur", "ur-PK"},          {"uz", "uz-UZ"},          {"vi", "vi-VN"},
+        {"xh", "xh-ZA"},      {"zh-cn", "cmn-Hans-CN"}, {"zh-tw", "cmn-Hant-TW"}, {"zu", "zu-ZA"},
+    };
+    return tags;
+}
+
+const QString kUnreadableAnswer = QStringLiteral("il servizio ha dato una risposta non valida.");
+
+RecognitionOutcome failed(const QString &text) {
+    return {RecognitionOutcome::Kind::RequestFailed, text};
+}
+
+// The message of Google's error JSON, or a null string.
+QString service_error_message(const QJsonObject &answer) {
+    const QJsonValue message = answer.value(u"error").toObject().value(u"message");
+    return message.isString() ? message.toString() : QString();
+}
+
+RecognitionOutcome read_results(const QJsonObject &answer) {
+    const QJsonArray results = answer.value(u"results").toArray();
+    const QJsonArray alternatives = results.at(0).toObject().value(u"alternatives").toArray();
+    if (alternatives.isEmpty())
+        return {RecognitionOutcome::Kind::Unintelligible, {}};
+    // Proto3 JSON leaves out empty strings: no transcript field is an empty one.
+    const QJsonValue transcript = alternatives.at(0).toObject().value(u"transcript");
+    if (!transcript.isUndefined() && !transcript.isString())
+        return failed(kUnreadableAnswer);
+    return {RecognitionOutcome::Kind::Transcript, transcript.toString()};
+}
+
+} // namespace
+
+SpeechSettings SpeechSettings::from_environment() {
+    SpeechSettings settings;
+    settings.key = qgetenv("TRADUTTORE_SPEECH_KEY").trimmed();
+    const QByteArray url = qgetenv("TRADUTTORE_SPEECH_URL");
+    settings.url = QUrl(QString::fromUtf8(url.isEmpty() ? QByteArray(kSpeechRecognizeUrl) : url),
+                        QUrl::StrictMode);
+    return settings;
+}
+
+QString SpeechSettings::problem() const {
+    if (key.isEmpty())
+        return QStringLiteral("manca la chiave del servizio di riconoscimento vocale: imposta la "
+                              "variabile d'ambiente TRADUTTORE_SPEECH_KEY con una chiave API di "
+                              "Google Cloud Speech-to-Text.");
+    if (!url.isValid() || url.isRelative())
+        return QStringLiteral("l'indirizzo in TRADUTTORE_SPEECH_URL non è valido.");
+    return {};
+}
+
+QString speech_language_tag(const QString &catalogue_code) {
+    return language_tags().value(catalogue_code, catalogue_code);
+}
+
+QByteArray build_recognize_body(const QByteArray &flac, int sample_rate,
+                                const QString &language_tag) {
+    const QJsonObject config{
+        {"encoding", "FLAC"}, {"sampleRateHertz", sample_rate}, {"languageCode", language_tag}};
+    const QJsonObject audio{{"content", QString::fromLatin1(flac.toBase64())}};
+    return QJsonDocument(QJsonObject{{"config", config}, {"audio", audio}})
+        .toJson(QJsonDocument::Compact);
+}
+
+RecognitionOutcome parse_recognize_answer(int status, const QByteArray &body) {
+    QJsonParseError parse_error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &parse_error);
+    const bool is_json = parse_error.error == QJsonParseError::NoError && doc.isObject();
+    const QString message = is_json ? service_error_message(doc.object()) : QString();
+    if (status != 200) {
+        if (!message.isEmpty())
+            return failed(QStringLiteral("%1 (codice HTTP %2)").arg(message).arg(status));
+        return failed(QStringLiteral("il servizio ha risposto con il codice HTTP %1.").arg(status));
+    }
+    if (!is_json)
+        return failed(kUnreadableAnswer);
+    if (!message.isEmpty())
+        return failed(message);
+    return read_results(doc.object());
+}

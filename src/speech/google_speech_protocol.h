@@ -1,0 +1,36 @@
+#pragma once
+
+#include "speech_recognizer.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+// Request building and answer parsing for Google Cloud Speech-to-Text v1
+// (speech:recognize), kept free of networking and audio devices.
+
+inline constexpr const char *kSpeechRecognizeUrl =
+    "https://speech.googleapis.com/v1/speech:recognize";
+
+struct SpeechSettings {
+    QUrl url;
+    QByteArray key; // sent only as X-Goog-Api-Key
+
+    // From TRADUTTORE_SPEECH_KEY / TRADUTTORE_SPEECH_URL.
+    static SpeechSettings from_environment();
+
+    // Italian reason why no request can be made, or a null string.
+    QString problem() const;
+};
+
+// The service's BCP 47 tag for a catalogue code ("iw" -> "he-IL"); a code
+// with no known tag is passed on as it is, and the service's refusal of it
+// is what the user then reads.
+QString speech_language_tag(const QString &catalogue_code);
+
+// The JSON body of one recognize request for FLAC audio.
+QByteArray build_recognize_body(const QByteArray &flac, int sample_rate,
+                                const QString &language_tag);
+
+// Reads an HTTP answer of any status into one of the recognizer's outcomes.
+RecognitionOutcome parse_recognize_answer(int status, const QByteArray &body);

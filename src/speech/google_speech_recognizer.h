@@ -1,0 +1,31 @@
+#pragma once
+
+#include "google_speech_protocol.h"
+#include "speech_recognizer.h"
+
+#include <memory>
+
+class Microphone;
+class QNetworkAccessManager;
+
+// The default microphone, one utterance cut out by voice detection, sent as
+// FLAC to Google Cloud Speech-to-Text v1.
+class GoogleSpeechRecognizer final : public SpeechRecognizer {
+public:
+    // The request (not the wait for speech) fails after request_timeout_ms
+    // with no data flowing.
+    explicit GoogleSpeechRecognizer(SpeechSettings settings, int request_timeout_ms = 60000);
+    ~GoogleSpeechRecognizer() override;
+
+    // Checks the settings first, so a missing key never opens the microphone.
+    bool open_microphone(QString *error) override;
+    bool capture_utterance(Utterance *utterance, QString *error) override;
+    RecognitionOutcome transcribe(const Utterance &utterance, const QString &lang_code) override;
+    void release_microphone() noexcept override;
+
+private:
+    SpeechSettings m_settings;
+    int m_timeout_ms;
+    std::unique_ptr<Microphone> m_microphone;
+    std::unique_ptr<QNetworkAccessManager> m_manager;
+};

@@ -1,0 +1,28 @@
+# Dictation: utterance detection, the recognizer and the window's side of it.
+add_library(traduttore_dictation_support STATIC
+  support/dictation_audio.h support/dictation_audio.cpp
+  support/fake_recognizer.h
+)
+target_link_libraries(traduttore_dictation_support PUBLIC traduttore_test_support)
+
+traduttore_add_test(tst_utterance_detector SOURCES tst_utterance_detector.cpp)
+target_link_libraries(tst_utterance_detector PRIVATE traduttore_dictation_support)
+
+traduttore_add_test(tst_speech_protocol SOURCES tst_speech_protocol.cpp)
+target_link_libraries(tst_speech_protocol PRIVATE traduttore_dictation_support)
+
+traduttore_add_test(tst_dictation_window SOURCES tst_dictation_window.cpp TIMEOUT 60)
+target_link_libraries(tst_dictation_window PRIVATE traduttore_dictation_support)
+
+# Needs the headless audio server that scripts/test.sh starts.
+traduttore_add_test(tst_dictation_pipeline SOURCES tst_dictation_pipeline.cpp LABELS audio TIMEOUT 90)
+target_link_libraries(tst_dictation_pipeline PRIVATE traduttore_dictation_support)
+
+# The same job with no audio server to talk to.
+traduttore_add_test(tst_dictation_no_microphone SOURCES tst_dictation_no_microphone.cpp TIMEOUT 60)
+target_link_libraries(tst_dictation_no_microphone PRIVATE traduttore_dictation_support)
+set_property(TEST tst_dictation_no_microphone APPEND PROPERTY ENVIRONMENT
+  "PULSE_SERVER=unix:/nonexistent/traduttore-no-audio")
+
+traduttore_add_test(tst_speech_client SOURCES tst_speech_client.cpp)
+target_link_libraries(tst_speech_client PRIVATE traduttore_dictation_support)

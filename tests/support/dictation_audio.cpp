@@ -1,0 +1,121 @@
+#include "dictation_audio.h"
+
+#include <QDataStream>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+
+namespace dictation_audio {
+
+namespace {
+
+bool run_tool(const QString &program, const QStringList &args, QString *error) {
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        *error = program + QStringLiteral(" failed: ") + process.errorString() + ' ' +
+                 QString::fromLocal8Bit(process.readAllStandardError());
+        return false;
+    }
+    return true;
+}
+
+int16_t clamp_sample(double v) {
+    return int16_t(std::clamp(v, -32768.0, 32767.0));
+}
+
+// espeak-ng pads its output with silence; the tests place their own.
+QByteArray trim_quiet_ends(const QByteArray &pcm) {
+    const auto *samples = reinterpret_cast<const int16_t *>(pcm.constData());
+    qsizetype first = 0;
+    qsizetype last = pcm.size() / 2;
+    while (first < last && std::abs(samples[first]) < 100)
+        ++first;
+    while (last > first && std::abs(samples[last - 1]) < 100)
+        --last;
+    return pcm.mid(first * 2, (last - first) * 2);
+}
+
+} // namespace
+
+QByteArray speech(const QString &text, QString *error) {
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("speech.wav"));
+    const QString raw = dir.filePath(QStringLiteral("speech.raw"));
+    if (!run_tool(QStringLiteral("espeak-ng"),
+                  {QStringLiteral("-v"), QStringLiteral("it"), QStringLiteral("-w"), wav, text},
+                  error))
+        return {};
+    if (!run_tool(QStringLiteral("sox"),
+                  {QStringLiteral("-D"), wav, QStringLiteral("-r"), QString::number(kRate),
+                   QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-b"),
+                   QStringLiteral("16"), QStringLiteral("-e"), QStringLiteral("signed-integer"),
+                   QStringLiteral("-t"), QStringLiteral("raw"), raw},
+                  error))
+        return {};
+    QFile file(raw);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read ") + raw;
+        return {};
+    }
+    return trim_quiet_ends(file.readAll());
+}
+
+QByteArray silence(int ms) {
+    return QByteArray(qsizetype(ms) * kRate / 1000 * 2, '\0');
+}
+
+QByteArray noise(int ms, double rms, unsigned seed) {
+    std::mt19937 generator(seed);
+    std::normal_distribution<double> gauss(0.0, rms);
+    QByteArray pcm(qsizetype(ms) * kRate / 1000 * 2, Qt::Uninitialized);
+    auto *samples = reinterpret_cast<int16_t *>(pcm.data());
+    for (qsizetype i = 0; i < pcm.size() / 2; ++i)
+        samples[i] = clamp_sample(gauss(generator));
+    return pcm;
+}
+
+QByteArray burst(int ms) {
+    // A decaying, noisy knock: broadband like a real click.
+    QByteArray pcm = noise(ms, 8000.0, 7);
+    auto *samples = reinterpret_cast<int16_t *>(pcm.data());
+    const qsizetype n = pcm.size() / 2;
+    for (qsizetype i = 0; i < n; ++i)
+        samples[i] = clamp_sample(samples[i] * (1.0 - double(i) / double(n)));
+    return pcm;
+}
+
+QByteArray mix(QByteArray a, const QByteArray &b) {
+    auto *out = reinterpret_cast<int16_t *>(a.data());
+    const auto *in = reinterpret_cast<const int16_t *>(b.constData());
+    const qsizetype n = std::min(a.size(), b.size()) / 2;
+    for (qsizetype i = 0; i < n; ++i)
+        out[i] = clamp_sample(double(out[i]) + in[i]);
+    return a;
+}
+
+bool write_wav(const QString &path, const QByteArray &pcm) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QDataStream out(&file);
+    out.setByteOrder(QDataStream::LittleEndian);
+    const quint32 data_size = quint32(pcm.size());
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + data_size);
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(1) << quint32(kRate) << quint32(kRate * 2)
+        << quint16(2) << quint16(16);
+    out.writeRawData("data", 4);
+    out << data_size;
+    out.writeRawData(pcm.constData(), int(pcm.size()));
+    return out.status() == QDataStream::Ok;
+}
+
+} // namespace dictation_audio

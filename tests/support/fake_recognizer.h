@@ -1,0 +1,99 @@
+#pragma once
+
+#include "platform/services.h"
+#include "speech/speech_recognizer.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSemaphore>
+#include <QStringList>
+#include <QThread>
+#include <atomic>
+#include <memory>
+
+// Shared between a test and the fake recognizers its dictations create.
+struct FakeRecognizerState {
+    // What the next recognizers do.
+    bool open_ok = true;
+    QString open_error = QStringLiteral("nessun microfono");
+    bool capture_ok = true;
+    QString capture_error = QStringLiteral("flusso audio interrotto");
+    RecognitionOutcome outcome{RecognitionOutcome::Kind::Transcript, QStringLiteral("ciao")};
+    // When set, each capture waits for one release(), as for speech that has
+    // not come yet, and gives up once its thread is asked to stop.
+    bool gated = false;
+    QSemaphore gate;
+    void release(int n = 1) { gate.release(n); }
+
+    std::atomic<int> created{0};
+    std::atomic<int> opened{0};
+    std::atomic<int> released{0};
+    std::atomic<bool> capturing{false};
+    QStringList languages() const {
+        QMutexLocker lock(&mutex);
+        return m_languages;
+    }
+
+    mutable QMutex mutex;
+    QStringList m_languages;
+};
+
+class FakeRecognizer final : public SpeechRecognizer {
+public:
+    explicit FakeRecognizer(std::shared_ptr<FakeRecognizerState> state)
+        : m_state(std::move(state)) {
+        ++m_state->created;
+    }
+
+    bool open_microphone(QString *error) override {
+        if (!m_state->open_ok) {
+            *error = m_state->open_error;
+            return false;
+        }
+        ++m_state->opened;
+        return true;
+    }
+
+    bool capture_utterance(Utterance *utterance, QString *error) override {
+        m_state->capturing = true;
+        const bool heard = wait_for_speech();
+        m_state->capturing = false;
+        if (!heard) {
+            *error = QStringLiteral("interrotto");
+            return false;
+        }
+        if (!m_state->capture_ok) {
+            *error = m_state->capture_error;
+            return false;
+        }
+        utterance->pcm = QByteArray(3200, '\0');
+        return true;
+    }
+
+    RecognitionOutcome transcribe(const Utterance &, const QString &lang_code) override {
+        QMutexLocker lock(&m_state->mutex);
+        m_state->m_languages.append(lang_code);
+        return m_state->outcome;
+    }
+
+    void release_microphone() noexcept override { ++m_state->released; }
+
+private:
+    bool wait_for_speech() {
+        if (!m_state->gated)
+            return true;
+        while (!m_state->gate.tryAcquire(1, 20)) {
+            if (QThread::currentThread()->isInterruptionRequested())
+                return false;
+        }
+        return true;
+    }
+
+    std::shared_ptr<FakeRecognizerState> m_state;
+};
+
+// base with its recognizer replaced by the fake.
+inline Services with_fake_recognizer(Services base, std::shared_ptr<FakeRecognizerState> state) {
+    base.speech_recognizer = [state] { return std::make_unique<FakeRecognizer>(state); };
+    return base;
+}
