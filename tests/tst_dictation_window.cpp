@@ -125,7 +125,7 @@ void TestDictationWindow::outcomes() {
 
     bool disabled_while_open = false;
     QString text_while_open;
-    std::shared_ptr<BoxSeen> box;
+    std::unique_ptr<BoxAnswer> box;
     if (!box_title.isEmpty()) {
         box = answer_message_box(QMessageBox::Ok, [&] {
             disabled_while_open = !h.button->isEnabled();
