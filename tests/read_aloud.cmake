@@ -2,8 +2,7 @@
 traduttore_add_test(tst_tts_manager_dialog SOURCES tst_tts_manager_dialog.cpp)
 traduttore_add_test(tst_speak_translation SOURCES tst_speak_translation.cpp)
 
-# The real engines on the headless audio server; one at a time on its speaker.
-set(read_aloud_audio_tests tst_qt_speech_engine)
+# The real engines on the headless audio server.
 traduttore_add_test(tst_qt_speech_engine
   SOURCES tst_qt_speech_engine.cpp support/sink_recorder.h support/sink_recorder.cpp
   LABELS audio TIMEOUT 120)
@@ -11,6 +10,4 @@ if(TARGET PkgConfig::SPEECHD)
   traduttore_add_test(tst_speechd_engine
     SOURCES tst_speechd_engine.cpp support/sink_recorder.h support/sink_recorder.cpp
     LABELS audio TIMEOUT 120)
-  list(APPEND read_aloud_audio_tests tst_speechd_engine)
 endif()
-set_tests_properties(${read_aloud_audio_tests} PROPERTIES RESOURCE_LOCK speaker)
