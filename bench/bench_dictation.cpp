@@ -26,7 +26,8 @@ const QString kSentence = QStringLiteral("Buongiorno, vorrei prenotare un tavolo
 constexpr int kLeadMs = 500;
 constexpr int kRuns = 5;
 
-void bytes_against_pcm(const QByteArray &speech) {
+void bytes_against_pcm(const QByteArray &speech)
+{
     UtteranceDetector detector;
     QElapsedTimer clock;
     clock.start();
@@ -49,7 +50,8 @@ void bytes_against_pcm(const QByteArray &speech) {
                 detect_ms, dictation_audio::duration_ms(speech) + kLeadMs + 1500, encode_ms);
 }
 
-int recording_streams() {
+int recording_streams()
+{
     QProcess pactl;
     pactl.start(QStringLiteral("pactl"), {"list", "short", "source-outputs"});
     pactl.waitForFinished(5000);
@@ -57,7 +59,8 @@ int recording_streams() {
 }
 
 // Plays only once the job's capture stream exists, or the speech's start is lost.
-bool wait_for_capture(int streams_before) {
+bool wait_for_capture(int streams_before)
+{
     QElapsedTimer waited;
     waited.start();
     while (recording_streams() <= streams_before) {
@@ -70,7 +73,8 @@ bool wait_for_capture(int streams_before) {
 
 // One dictation over the virtual microphone; ms from the end of the played
 // speech to the request reaching the fake service, or -1.
-double one_delay(const QString &wav, double speech_ms, qint64 *sent_at, QElapsedTimer &clock) {
+double one_delay(const QString &wav, double speech_ms, qint64 *sent_at, QElapsedTimer &clock)
+{
     *sent_at = -1;
     const int streams_before = recording_streams();
     VoiceInputThread job(QStringLiteral("it"));
@@ -96,7 +100,8 @@ double one_delay(const QString &wav, double speech_ms, qint64 *sent_at, QElapsed
     return double(*sent_at - played_at) - kLeadMs - speech_ms;
 }
 
-void delay_to_request(const QByteArray &speech) {
+void delay_to_request(const QByteArray &speech)
+{
     if (qEnvironmentVariableIsEmpty("PULSE_SERVER")) {
         std::printf(
             "delay to request: skipped (no audio server; run under scripts/audio-env.sh)\n");
@@ -142,7 +147,8 @@ void delay_to_request(const QByteArray &speech) {
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     QCoreApplication app(argc, argv);
     QString error;
     const QByteArray speech = dictation_audio::speech(kSentence, &error);

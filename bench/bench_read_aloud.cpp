@@ -21,14 +21,16 @@
 
 namespace {
 
-Services with_engine(bool real_engine) {
+Services with_engine(bool real_engine)
+{
     Services s = no_services();
     if (real_engine)
         s.speech_engine = Services::real().speech_engine;
     return s;
 }
 
-double median(QList<double> values) {
+double median(QList<double> values)
+{
     std::sort(values.begin(), values.end());
     return values.isEmpty() ? 0 : values[values.size() / 2];
 }
@@ -37,14 +39,16 @@ double median(QList<double> values) {
 class PaintSeen : public QObject {
 public:
     bool painted = false;
-    bool eventFilter(QObject *, QEvent *event) override {
+    bool eventFilter(QObject *, QEvent *event) override
+    {
         if (event->type() == QEvent::Paint)
             painted = true;
         return false;
     }
 };
 
-double window_start_ms(bool real_engine) {
+double window_start_ms(bool real_engine)
+{
     ScopedServices services(with_engine(real_engine));
     QElapsedTimer clock;
     clock.start();
@@ -57,7 +61,8 @@ double window_start_ms(bool real_engine) {
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
-void bench_start_up() {
+void bench_start_up()
+{
     QList<double> bare, with;
     window_start_ms(false); // warm-up: fonts, styles, plugins
     for (int i = 0; i < 9; ++i) {
@@ -69,7 +74,8 @@ void bench_start_up() {
                 median(bare), median(with), median(with) / median(bare));
 }
 
-void bench_dialog() {
+void bench_dialog()
+{
     ScopedServices services(with_engine(true));
     QList<double> times;
     int voices = 0;
@@ -87,7 +93,8 @@ void bench_dialog() {
                 median(times), times.first());
 }
 
-void bench_listen_to_sound() {
+void bench_listen_to_sound()
+{
     ScopedServices services(with_engine(true));
     SinkRecorder recorder;
     if (!recorder.start()) {
@@ -131,7 +138,8 @@ void bench_listen_to_sound() {
                 median(latencies), latencies.first());
 }
 
-void bench_qt_engine_open() {
+void bench_qt_engine_open()
+{
     QElapsedTimer clock;
     clock.start();
     QtSpeechEngine engine(QStringLiteral("speechd"));
@@ -141,7 +149,8 @@ void bench_qt_engine_open() {
 
 } // namespace
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     QApplication app(argc, argv);
     if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
         std::printf(

@@ -17,14 +17,16 @@ private slots:
 
 namespace {
 
-QString astral(int count) {
+QString astral(int count)
+{
     QString s;
     for (int i = 0; i < count; ++i)
         s += QString::fromUcs4(U"\U0001F600", 1);
     return s;
 }
 
-QList<int> code_point_sizes(const QStringList &chunks) {
+QList<int> code_point_sizes(const QStringList &chunks)
+{
     QList<int> sizes;
     for (const QString &c : chunks)
         sizes.append(int(c.toUcs4().size()));
@@ -33,7 +35,8 @@ QList<int> code_point_sizes(const QStringList &chunks) {
 
 } // namespace
 
-void TestChunking::chunk_sizes_data() {
+void TestChunking::chunk_sizes_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<QList<int>>("sizes");
 
@@ -46,7 +49,8 @@ void TestChunking::chunk_sizes_data() {
     QTest::newRow("blanks are cut like text") << QString(5003, ' ') << QList<int>{5000, 3};
 }
 
-void TestChunking::chunk_sizes() {
+void TestChunking::chunk_sizes()
+{
     QFETCH(QString, text);
     QFETCH(QList<int>, sizes);
     const QStringList chunks = split_into_chunks(text);
@@ -54,7 +58,8 @@ void TestChunking::chunk_sizes() {
     QCOMPARE(chunks.join(QString()), text);
 }
 
-void TestChunking::no_pair_split_outside_bmp() {
+void TestChunking::no_pair_split_outside_bmp()
+{
     // A pair straddling the 5000th position stays whole in the second chunk.
     const QString text = QString(4999, 'a') + astral(2);
     const QStringList chunks = split_into_chunks(text);
@@ -64,7 +69,8 @@ void TestChunking::no_pair_split_outside_bmp() {
     QVERIFY(chunks[1].front().isHighSurrogate());
 }
 
-void TestChunking::progress_table_data() {
+void TestChunking::progress_table_data()
+{
     QTest::addColumn<int>("n");
     QTest::addColumn<QList<int>>("values");
     QTest::newRow("1") << 1 << QList<int>{100};
@@ -76,7 +82,8 @@ void TestChunking::progress_table_data() {
     QTest::newRow("7") << 7 << QList<int>{14, 28, 42, 57, 71, 85, 100};
 }
 
-void TestChunking::progress_table() {
+void TestChunking::progress_table()
+{
     QFETCH(int, n);
     QFETCH(QList<int>, values);
     QList<int> got;
@@ -85,7 +92,8 @@ void TestChunking::progress_table() {
     QCOMPARE(got, values);
 }
 
-void TestChunking::progress_rounding_quirks_data() {
+void TestChunking::progress_rounding_quirks_data()
+{
     QTest::addColumn<int>("k");
     QTest::addColumn<int>("n");
     QTest::addColumn<int>("percent");
@@ -97,7 +105,8 @@ void TestChunking::progress_rounding_quirks_data() {
     QTest::newRow("last of 1000 -> 100") << 1000 << 1000 << 100;
 }
 
-void TestChunking::progress_rounding_quirks() {
+void TestChunking::progress_rounding_quirks()
+{
     QFETCH(int, k);
     QFETCH(int, n);
     QFETCH(int, percent);

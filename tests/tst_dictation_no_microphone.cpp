@@ -14,7 +14,8 @@ private slots:
     void ends_in_the_error_box_and_idle();
 };
 
-void TestDictationNoMicrophone::ends_in_the_error_box_and_idle() {
+void TestDictationNoMicrophone::ends_in_the_error_box_and_idle()
+{
     qputenv("TRADUTTORE_SPEECH_KEY", "chiave");
     qputenv("TRADUTTORE_SPEECH_URL", "http://127.0.0.1:9/v1/speech:recognize");
     Services services = fake_services(true, std::make_shared<FakeTranslationState>());

@@ -48,7 +48,8 @@ namespace {
 const QByteArray kKey = "chiave-di-prova-123";
 
 // Recording streams open on the audio server.
-int recording_streams() {
+int recording_streams()
+{
     QProcess pactl;
     pactl.start(QStringLiteral("pactl"), {"list", "short", "source-outputs"});
     if (!pactl.waitForFinished(5000))
@@ -57,7 +58,8 @@ int recording_streams() {
 }
 
 // Sample rate and length of a FLAC stream, from its STREAMINFO block.
-std::pair<int, double> flac_rate_and_ms(const QByteArray &flac) {
+std::pair<int, double> flac_rate_and_ms(const QByteArray &flac)
+{
     if (flac.size() < 26)
         return {0, 0};
     const auto byte = [&](int i) { return quint64(quint8(flac.at(8 + i))); };
@@ -77,7 +79,8 @@ struct StopOnExit {
     }
 };
 
-HttpResponse json_answer(int status, const char *body) {
+HttpResponse json_answer(int status, const char *body)
+{
     HttpResponse response;
     response.status = status;
     response.body = body;
@@ -88,7 +91,8 @@ HttpResponse json_answer(int status, const char *body) {
 
 Q_DECLARE_METATYPE(HttpResponse)
 
-void TestDictationPipeline::initTestCase() {
+void TestDictationPipeline::initTestCase()
+{
     if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
         QSKIP("needs the headless audio server of scripts/test.sh (PULSE_SERVER unset)");
     QVERIFY(recording_streams() >= 0);
@@ -105,7 +109,8 @@ void TestDictationPipeline::initTestCase() {
     qputenv("TRADUTTORE_SPEECH_URL", m_server->url("/v1/speech:recognize").toEncoded());
 }
 
-void TestDictationPipeline::init() {
+void TestDictationPipeline::init()
+{
     qputenv("TRADUTTORE_SPEECH_KEY", kKey);
     m_problems.clear();
     m_streams = recording_streams();
@@ -114,7 +119,8 @@ void TestDictationPipeline::init() {
     m_services = std::make_unique<ScopedServices>(std::move(services));
 }
 
-void TestDictationPipeline::cleanup() {
+void TestDictationPipeline::cleanup()
+{
     if (m_player) {
         m_player->waitForFinished(10000);
         m_player.reset();
@@ -124,7 +130,8 @@ void TestDictationPipeline::cleanup() {
     QTRY_COMPARE(recording_streams(), m_streams);
 }
 
-HttpResponse TestDictationPipeline::check_request(const HttpRequest &request) {
+HttpResponse TestDictationPipeline::check_request(const HttpRequest &request)
+{
     const auto expect = [this](bool ok, const QString &what) {
         if (!ok)
             m_problems << what;
@@ -148,13 +155,15 @@ HttpResponse TestDictationPipeline::check_request(const HttpRequest &request) {
     return m_answer;
 }
 
-void TestDictationPipeline::play_utterance() {
+void TestDictationPipeline::play_utterance()
+{
     m_player = std::make_unique<QProcess>();
     m_player->start(QStringLiteral("paplay"), {"--device=micsink", m_wav});
     QVERIFY(m_player->waitForStarted(5000));
 }
 
-void TestDictationPipeline::one_utterance_data() {
+void TestDictationPipeline::one_utterance_data()
+{
     QTest::addColumn<HttpResponse>("answer");
     QTest::addColumn<QString>("transcript"); // null when an error is expected
     QTest::addColumn<QString>("error");
@@ -176,7 +185,8 @@ void TestDictationPipeline::one_utterance_data() {
         << json_answer(200, "{}") << QString() << "Impossibile capire l'audio";
 }
 
-void TestDictationPipeline::one_utterance() {
+void TestDictationPipeline::one_utterance()
+{
     QFETCH(HttpResponse, answer);
     QFETCH(QString, transcript);
     QFETCH(QString, error);
@@ -204,7 +214,8 @@ void TestDictationPipeline::one_utterance() {
     }
 }
 
-void TestDictationPipeline::missing_key_fails_before_the_microphone_opens() {
+void TestDictationPipeline::missing_key_fails_before_the_microphone_opens()
+{
     qunsetenv("TRADUTTORE_SPEECH_KEY");
     const qsizetype requests_before = m_server->requests().size();
     VoiceInputThread job(QStringLiteral("it"));
@@ -221,7 +232,8 @@ void TestDictationPipeline::missing_key_fails_before_the_microphone_opens() {
     QCOMPARE(m_server->requests().size(), requests_before);
 }
 
-void TestDictationPipeline::interrupted_while_waiting_reports_nothing() {
+void TestDictationPipeline::interrupted_while_waiting_reports_nothing()
+{
     VoiceInputThread job(QStringLiteral("it"));
     QSignalSpy results(&job, &VoiceInputThread::result);
     QSignalSpy errors(&job, &VoiceInputThread::error);
@@ -238,7 +250,8 @@ void TestDictationPipeline::interrupted_while_waiting_reports_nothing() {
     QCOMPARE(results.size() + errors.size(), 0);
 }
 
-void TestDictationPipeline::closing_the_window_while_waiting_ends_at_once() {
+void TestDictationPipeline::closing_the_window_while_waiting_ends_at_once()
+{
     auto window = std::make_unique<MainWindow>();
     window->show();
     window->findChild<QPushButton *>("voice_input_button")->click();

@@ -45,15 +45,18 @@ struct Harness {
         , window(std::make_unique<MainWindow>())
         , button(window->findChild<QPushButton *>("voice_input_button"))
         , input(window->findChild<QLineEdit *>("input_text"))
-        , output(window->findChild<QLineEdit *>("output_text")) {
+        , output(window->findChild<QLineEdit *>("output_text"))
+    {
         window->show();
     }
 
-    bool translation_started() const {
+    bool translation_started() const
+    {
         return window->findChild<QProgressBar *>("progress_bar") != nullptr;
     }
 
-    bool activate() {
+    bool activate()
+    {
         window->activateWindow();
         return QTest::qWaitForWindowActive(window.get());
     }
@@ -65,7 +68,8 @@ struct Harness {
 
 Q_DECLARE_METATYPE(RecognitionOutcome::Kind)
 
-void TestDictationWindow::outcomes_data() {
+void TestDictationWindow::outcomes_data()
+{
     using Kind = RecognitionOutcome::Kind;
     QTest::addColumn<bool>("open_ok");
     QTest::addColumn<bool>("capture_ok");
@@ -107,7 +111,8 @@ void TestDictationWindow::outcomes_data() {
         << "vecchio testo" << false << failure << "Errore: flusso audio interrotto";
 }
 
-void TestDictationWindow::outcomes() {
+void TestDictationWindow::outcomes()
+{
     QFETCH(bool, open_ok);
     QFETCH(bool, capture_ok);
     QFETCH(RecognitionOutcome::Kind, kind);
@@ -162,13 +167,15 @@ void TestDictationWindow::outcomes() {
     QCOMPARE(h.recognizer->created.load(), 1);
 }
 
-void TestDictationWindow::refused_without_connection_data() {
+void TestDictationWindow::refused_without_connection_data()
+{
     QTest::addColumn<bool>("by_shortcut");
     QTest::newRow("button") << false;
     QTest::newRow("Alt+P") << true;
 }
 
-void TestDictationWindow::refused_without_connection() {
+void TestDictationWindow::refused_without_connection()
+{
     QFETCH(bool, by_shortcut);
     Harness h(false);
     QVERIFY(h.activate());
@@ -188,7 +195,8 @@ void TestDictationWindow::refused_without_connection() {
     QCOMPARE(h.recognizer->created.load(), 0);
 }
 
-void TestDictationWindow::shortcut_during_dictation_is_ignored() {
+void TestDictationWindow::shortcut_during_dictation_is_ignored()
+{
     Harness h;
     h.recognizer->gated = true;
     QVERIFY(h.activate());
@@ -208,7 +216,8 @@ void TestDictationWindow::shortcut_during_dictation_is_ignored() {
     QCOMPARE(h.translation->calls().size(), 1);
 }
 
-void TestDictationWindow::transcript_while_translation_runs() {
+void TestDictationWindow::transcript_while_translation_runs()
+{
     Harness h;
     h.translation->gated = true;
     h.recognizer->outcome.text = QStringLiteral("dettato");
@@ -226,7 +235,8 @@ void TestDictationWindow::transcript_while_translation_runs() {
     QCOMPARE(h.translation->calls().size(), 1);
 }
 
-void TestDictationWindow::language_is_taken_when_dictation_starts() {
+void TestDictationWindow::language_is_taken_when_dictation_starts()
+{
     Harness h;
     h.recognizer->gated = true;
     h.button->click();
@@ -243,7 +253,8 @@ void TestDictationWindow::language_is_taken_when_dictation_starts() {
     QCOMPARE(calls.at(0).to, QStringLiteral("it"));
 }
 
-void TestDictationWindow::closing_while_waiting_for_speech_ends_at_once() {
+void TestDictationWindow::closing_while_waiting_for_speech_ends_at_once()
+{
     Harness h;
     h.recognizer->gated = true;
     h.button->click();
@@ -260,7 +271,8 @@ void TestDictationWindow::closing_while_waiting_for_speech_ends_at_once() {
     QVERIFY(!QApplication::activeModalWidget());
 }
 
-void TestDictationWindow::interrupted_job_reports_nothing() {
+void TestDictationWindow::interrupted_job_reports_nothing()
+{
     auto recognizer = std::make_shared<FakeRecognizerState>();
     recognizer->gated = true;
     ScopedServices services(with_fake_recognizer(no_services(), recognizer));

@@ -12,7 +12,8 @@ private slots:
     void lookup();
 };
 
-void TestLanguageCatalog::order_and_count() {
+void TestLanguageCatalog::order_and_count()
+{
     const QStringList names = make_language_names();
     QCOMPARE(names.size(), 103);
     const QStringList first_ten{"italiano", "inglese", "francese", "tedesco",  "spagnolo",
@@ -27,7 +28,8 @@ void TestLanguageCatalog::order_and_count() {
     QCOMPARE(names.indexOf("yiddish"), 100);
 }
 
-void TestLanguageCatalog::names_and_codes_are_unique() {
+void TestLanguageCatalog::names_and_codes_are_unique()
+{
     const LanguageCodes codes = make_language_codes();
     QCOMPARE(codes.size(), 103);
     QSet<QString> distinct;
@@ -38,7 +40,8 @@ void TestLanguageCatalog::names_and_codes_are_unique() {
     QCOMPARE(distinct.size(), 103);
 }
 
-void TestLanguageCatalog::lookup_data() {
+void TestLanguageCatalog::lookup_data()
+{
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("code"); // empty: no code
 
@@ -72,7 +75,8 @@ void TestLanguageCatalog::lookup_data() {
                            << "";
 }
 
-void TestLanguageCatalog::lookup() {
+void TestLanguageCatalog::lookup()
+{
     QFETCH(QString, name);
     QFETCH(QString, code);
     const std::optional<QString> found = lookup_language_code(make_language_codes(), name);

@@ -19,7 +19,8 @@ private slots:
     void unknown_voice_fails();
 
 private:
-    Services qt_speech() const {
+    Services qt_speech() const
+    {
         Services s = no_services();
         s.speech_engine = [] {
             return std::make_unique<QtSpeechEngine>(QStringLiteral("speechd"));
@@ -29,14 +30,16 @@ private:
     QString m_italian;
 };
 
-void TestQtSpeechEngine::initTestCase() {
+void TestQtSpeechEngine::initTestCase()
+{
     if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
         QSKIP("needs the headless audio server of scripts/audio-env.sh");
     if (!QTextToSpeech::availableEngines().contains(QStringLiteral("speechd")))
         QSKIP("Qt's speech-dispatcher plugin is not installed");
 }
 
-void TestQtSpeechEngine::lists_and_speaks_a_voice_aloud() {
+void TestQtSpeechEngine::lists_and_speaks_a_voice_aloud()
+{
     QtSpeechEngine engine(QStringLiteral("speechd"));
     const QList<VoiceInfo> voices = engine.voices();
     QVERIFY2(!voices.isEmpty(), qPrintable(engine.error()));
@@ -57,7 +60,8 @@ void TestQtSpeechEngine::lists_and_speaks_a_voice_aloud() {
     QVERIFY2(recorder.loud_rms() > 1000, qPrintable(QString::number(recorder.loud_rms())));
 }
 
-void TestQtSpeechEngine::unknown_voice_fails() {
+void TestQtSpeechEngine::unknown_voice_fails()
+{
     ScopedServices services(qt_speech());
     TTSThread job(QStringLiteral("Ciao"), QStringLiteral("not a voice"), 150);
     QSignalSpy error(&job, &TTSThread::error);

@@ -18,7 +18,8 @@
 
 namespace {
 
-VoiceInfo voice(const QString &id, const QString &name, QStringList languages) {
+VoiceInfo voice(const QString &id, const QString &name, QStringList languages)
+{
     return {id, name, std::move(languages)};
 }
 
@@ -32,7 +33,8 @@ const QList<VoiceInfo> kInstalled = {
 // output is taken, since checks come only after stop().
 class StdoutCapture {
 public:
-    StdoutCapture() {
+    StdoutCapture()
+    {
         m_file.open();
         std::fflush(stdout);
         m_saved = dup(STDOUT_FILENO);
@@ -44,7 +46,8 @@ public:
     }
     ~StdoutCapture() { stop(); }
     // The program's lines only; the test library logs to standard output too.
-    QString written() {
+    QString written()
+    {
         std::fflush(stdout);
         QFile read(m_file.fileName());
         read.open(QIODevice::ReadOnly);
@@ -55,7 +58,8 @@ public:
         }
         return program;
     }
-    QString stop() {
+    QString stop()
+    {
         const QString text = written();
         if (m_saved >= 0) {
             dup2(m_saved, STDOUT_FILENO);
@@ -89,7 +93,8 @@ class Fixture {
 public:
     explicit Fixture(const std::shared_ptr<FakeSpeechState> &speech)
         : speech(speech)
-        , services(fake_speech_services(speech, no_services())) {
+        , services(fake_speech_services(speech, no_services()))
+    {
         window = std::make_unique<MainWindow>();
         window->show();
         output = window->findChild<QLineEdit *>("output_text");
@@ -99,7 +104,8 @@ public:
     }
 
     // One opening of the voice dialog: click rows, then end it.
-    void choose(const QList<int> &rows, Ending ending = Ending::Ok) {
+    void choose(const QList<int> &rows, Ending ending = Ending::Ok)
+    {
         ModalAnswer answer([&](QWidget *modal) {
             auto *list = modal->findChild<QListWidget *>();
             for (int row : rows) {
@@ -126,7 +132,8 @@ public:
     }
 
     // Presses "Ascolta"; a chooser gets pick (-1 cancels it), a box gets OK.
-    Seen listen(int pick = 0) {
+    Seen listen(int pick = 0)
+    {
         Seen seen;
         StdoutCapture capture;
         ModalAnswer answer([&](QWidget *modal) {
@@ -156,7 +163,8 @@ public:
         return seen;
     }
 
-    bool wait_idle() {
+    bool wait_idle()
+    {
         return QTest::qWaitFor([&] { return speak->isEnabled(); });
     }
 
@@ -169,7 +177,8 @@ public:
     QPushButton *manager = nullptr;
 };
 
-std::shared_ptr<FakeSpeechState> installed(QList<VoiceInfo> voices = kInstalled) {
+std::shared_ptr<FakeSpeechState> installed(QList<VoiceInfo> voices = kInstalled)
+{
     auto speech = std::make_shared<FakeSpeechState>();
     speech->voices = std::move(voices);
     return speech;
@@ -198,7 +207,8 @@ private slots:
     void closing_while_speaking_stops_the_job();
 };
 
-void TestSpeakTranslation::dialog_outcome_decides_the_voice_data() {
+void TestSpeakTranslation::dialog_outcome_decides_the_voice_data()
+{
     QTest::addColumn<QList<int>>("first");
     QTest::addColumn<QList<int>>("second");
     QTest::addColumn<Ending>("second_ending");
@@ -229,7 +239,8 @@ void TestSpeakTranslation::dialog_outcome_decides_the_voice_data() {
         << QStringList{"0: Gemella (it)", "1: Gemella (it)"} << "twin-1";
 }
 
-void TestSpeakTranslation::dialog_outcome_decides_the_voice() {
+void TestSpeakTranslation::dialog_outcome_decides_the_voice()
+{
     QFETCH(QList<int>, first);
     QFETCH(QList<int>, second);
     QFETCH(Ending, second_ending);
@@ -250,7 +261,8 @@ void TestSpeakTranslation::dialog_outcome_decides_the_voice() {
     QCOMPARE(f.speech->speeches().first().voice_id, spoken);
 }
 
-void TestSpeakTranslation::vanished_voice_dropped_by_ok_kept_by_cancel() {
+void TestSpeakTranslation::vanished_voice_dropped_by_ok_kept_by_cancel()
+{
     Fixture f(installed());
     f.output->setText(QStringLiteral("Ciao"));
     f.choose({0, 1});
@@ -267,7 +279,8 @@ void TestSpeakTranslation::vanished_voice_dropped_by_ok_kept_by_cancel() {
     QCOMPARE(f.speech->speeches().first().voice_id, QStringLiteral("v-beta"));
 }
 
-void TestSpeakTranslation::refusals_write_the_line_first_data() {
+void TestSpeakTranslation::refusals_write_the_line_first_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<QList<int>>("chosen");
     QTest::addColumn<QString>("warning");
@@ -281,7 +294,8 @@ void TestSpeakTranslation::refusals_write_the_line_first_data() {
     QTest::newRow("every voice deselected") << "Ciao" << QList<int>{1, 1} << no_voice;
 }
 
-void TestSpeakTranslation::refusals_write_the_line_first() {
+void TestSpeakTranslation::refusals_write_the_line_first()
+{
     QFETCH(QString, text);
     QFETCH(QList<int>, chosen);
     QFETCH(QString, warning);
@@ -302,7 +316,8 @@ void TestSpeakTranslation::refusals_write_the_line_first() {
     QVERIFY(f.speech->speeches().isEmpty());
 }
 
-void TestSpeakTranslation::chooser_picks_by_position_data() {
+void TestSpeakTranslation::chooser_picks_by_position_data()
+{
     QTest::addColumn<int>("pick");
     QTest::addColumn<QString>("spoken");
 
@@ -312,7 +327,8 @@ void TestSpeakTranslation::chooser_picks_by_position_data() {
     QTest::newRow("cancelled") << -1 << "";
 }
 
-void TestSpeakTranslation::chooser_picks_by_position() {
+void TestSpeakTranslation::chooser_picks_by_position()
+{
     QFETCH(int, pick);
     QFETCH(QString, spoken);
 
@@ -346,7 +362,8 @@ void TestSpeakTranslation::chooser_picks_by_position() {
     QCOMPARE(f.speech->speeches().first().voice_id, spoken);
 }
 
-void TestSpeakTranslation::text_and_speed_reach_the_engine_unchanged_data() {
+void TestSpeakTranslation::text_and_speed_reach_the_engine_unchanged_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("speed");
 
@@ -356,7 +373,8 @@ void TestSpeakTranslation::text_and_speed_reach_the_engine_unchanged_data() {
     QTest::newRow("blanks around the text are kept") << "  Ciao a tutti \t" << 150;
 }
 
-void TestSpeakTranslation::text_and_speed_reach_the_engine_unchanged() {
+void TestSpeakTranslation::text_and_speed_reach_the_engine_unchanged()
+{
     QFETCH(QString, text);
     QFETCH(int, speed);
 
@@ -377,7 +395,8 @@ void TestSpeakTranslation::text_and_speed_reach_the_engine_unchanged() {
              qPrintable(QString::number(speech.timeout_ms)));
 }
 
-void TestSpeakTranslation::busy_job_ignores_requests() {
+void TestSpeakTranslation::busy_job_ignores_requests()
+{
     auto speech = installed();
     speech->gated = true;
     Fixture f(speech);
@@ -416,7 +435,8 @@ void TestSpeakTranslation::busy_job_ignores_requests() {
     QCOMPARE(speech->speeches().at(1).voice_id, QStringLiteral("v-beta"));
 }
 
-void TestSpeakTranslation::engine_failure_shows_critical_box_data() {
+void TestSpeakTranslation::engine_failure_shows_critical_box_data()
+{
     QTest::addColumn<int>("step");
     QTest::addColumn<QString>("failure");
     QTest::addColumn<QString>("message");
@@ -437,7 +457,8 @@ void TestSpeakTranslation::engine_failure_shows_critical_box_data() {
                                              "sintesi vocale disponibile";
 }
 
-void TestSpeakTranslation::engine_failure_shows_critical_box() {
+void TestSpeakTranslation::engine_failure_shows_critical_box()
+{
     QFETCH(int, step);
     QFETCH(QString, failure);
     QFETCH(QString, message);
@@ -465,7 +486,8 @@ void TestSpeakTranslation::engine_failure_shows_critical_box() {
     QVERIFY(f.wait_idle());
 }
 
-void TestSpeakTranslation::closing_while_speaking_stops_the_job() {
+void TestSpeakTranslation::closing_while_speaking_stops_the_job()
+{
     QTest::failOnWarning(QRegularExpression("^(?!This plugin does not support).*"));
     auto speech = installed();
     speech->gated = true;

@@ -15,14 +15,16 @@ private slots:
 
 Q_DECLARE_METATYPE(RecognitionOutcome::Kind)
 
-void TestSpeechClient::transport_failures_are_failed_requests_data() {
+void TestSpeechClient::transport_failures_are_failed_requests_data()
+{
     QTest::addColumn<bool>("server_up");
     QTest::addColumn<QString>("text");
     QTest::newRow("the service never answers") << true << "il server non ha risposto in tempo.";
     QTest::newRow("nothing listens") << false << "connessione rifiutata dal server.";
 }
 
-void TestSpeechClient::transport_failures_are_failed_requests() {
+void TestSpeechClient::transport_failures_are_failed_requests()
+{
     QFETCH(bool, server_up);
     QFETCH(QString, text);
 

@@ -25,7 +25,8 @@ private slots:
 
 Q_DECLARE_METATYPE(RecognitionOutcome::Kind)
 
-void TestSpeechProtocol::language_tags_data() {
+void TestSpeechProtocol::language_tags_data()
+{
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("tag");
     QTest::newRow("italian gets its region") << "it"
@@ -48,13 +49,15 @@ void TestSpeechProtocol::language_tags_data() {
                                              << "haw";
 }
 
-void TestSpeechProtocol::language_tags() {
+void TestSpeechProtocol::language_tags()
+{
     QFETCH(QString, code);
     QFETCH(QString, tag);
     QCOMPARE(speech_language_tag(code), tag);
 }
 
-void TestSpeechProtocol::request_body() {
+void TestSpeechProtocol::request_body()
+{
     const QByteArray flac("fLaC\0\0\x01\x02", 8);
     const QJsonObject body =
         QJsonDocument::fromJson(build_recognize_body(flac, 16000, "he-IL")).object();
@@ -68,7 +71,8 @@ void TestSpeechProtocol::request_body() {
              flac);
 }
 
-void TestSpeechProtocol::answers_data() {
+void TestSpeechProtocol::answers_data()
+{
     using Kind = RecognitionOutcome::Kind;
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
@@ -107,7 +111,8 @@ void TestSpeechProtocol::answers_data() {
         << Kind::RequestFailed << "il servizio ha dato una risposta non valida.";
 }
 
-void TestSpeechProtocol::answers() {
+void TestSpeechProtocol::answers()
+{
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(RecognitionOutcome::Kind, kind);
@@ -117,7 +122,8 @@ void TestSpeechProtocol::answers() {
     QCOMPARE(outcome.text, text);
 }
 
-void TestSpeechProtocol::settings_name_what_is_missing_data() {
+void TestSpeechProtocol::settings_name_what_is_missing_data()
+{
     QTest::addColumn<QByteArray>("key");
     QTest::addColumn<QByteArray>("url");
     QTest::addColumn<QString>("named");
@@ -127,7 +133,8 @@ void TestSpeechProtocol::settings_name_what_is_missing_data() {
     QTest::newRow("complete") << QByteArray("k") << QByteArray("http://127.0.0.1:1/x") << "";
 }
 
-void TestSpeechProtocol::settings_name_what_is_missing() {
+void TestSpeechProtocol::settings_name_what_is_missing()
+{
     QFETCH(QByteArray, key);
     QFETCH(QByteArray, url);
     QFETCH(QString, named);
@@ -142,7 +149,8 @@ void TestSpeechProtocol::settings_name_what_is_missing() {
         QCOMPARE(settings.url, QUrl(QString::fromLatin1(kSpeechRecognizeUrl)));
 }
 
-void TestSpeechProtocol::flac_is_lossless_and_smaller() {
+void TestSpeechProtocol::flac_is_lossless_and_smaller()
+{
     QString error;
     const QByteArray pcm = dictation_audio::silence(300) +
                            dictation_audio::speech(QStringLiteral("Vorrei un caffè."), &error) +

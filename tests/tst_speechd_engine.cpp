@@ -21,7 +21,8 @@ namespace {
 const QString kItalian = QStringLiteral("espeak-ng\tItalian\tnone");
 const QString kSentence = QStringLiteral("Buongiorno, questa è una prova della sintesi vocale.");
 
-Services real_speech() {
+Services real_speech()
+{
     Services s = no_services();
     s.speech_engine = Services::real().speech_engine;
     return s;
@@ -33,7 +34,8 @@ struct Spoken {
 };
 
 // Runs one job to its end.
-Spoken speak(const QString &text, const QString &voice_id, int speed) {
+Spoken speak(const QString &text, const QString &voice_id, int speed)
+{
     TTSThread job(text, voice_id, speed);
     QSignalSpy finished(&job, &TTSThread::finished);
     QSignalSpy error(&job, &TTSThread::error);
@@ -49,7 +51,8 @@ Spoken speak(const QString &text, const QString &voice_id, int speed) {
 }
 
 // Gone, or a zombie that only its parent can reap.
-bool process_gone(qint64 pid) {
+bool process_gone(qint64 pid)
+{
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     return !status.open(QIODevice::ReadOnly) || status.readAll().contains("State:\tZ");
 }
@@ -71,12 +74,14 @@ private slots:
     void survives_the_service_going_away();
 };
 
-void TestSpeechdEngine::initTestCase() {
+void TestSpeechdEngine::initTestCase()
+{
     if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
         QSKIP("needs the headless audio server of scripts/audio-env.sh");
 }
 
-void TestSpeechdEngine::lists_every_voice_italian_first() {
+void TestSpeechdEngine::lists_every_voice_italian_first()
+{
     SpeechdEngine engine;
     const QList<VoiceInfo> voices = engine.voices();
     QVERIFY2(voices.size() > 100, qPrintable(engine.error()));
@@ -92,7 +97,8 @@ void TestSpeechdEngine::lists_every_voice_italian_first() {
     QVERIFY2(other.select_voice(voices.last().id), qPrintable(other.error()));
 }
 
-void TestSpeechdEngine::speaks_aloud_faster_at_higher_speed() {
+void TestSpeechdEngine::speaks_aloud_faster_at_higher_speed()
+{
     ScopedServices services(real_speech());
     SinkRecorder recorder;
     QVERIFY(recorder.start());
@@ -111,7 +117,8 @@ void TestSpeechdEngine::speaks_aloud_faster_at_higher_speed() {
              qPrintable(QStringLiteral("%1 ms at 100, %2 ms at 250").arg(spans[0]).arg(spans[1])));
 }
 
-void TestSpeechdEngine::unknown_voice_fails_data() {
+void TestSpeechdEngine::unknown_voice_fails_data()
+{
     QTest::addColumn<QString>("id");
     QTest::newRow("voice not installed") << "espeak-ng\tKlingon+Worf\tnone";
     QTest::newRow("module not installed") << "no-such-module\tItalian\tnone";
@@ -119,7 +126,8 @@ void TestSpeechdEngine::unknown_voice_fails_data() {
     QTest::newRow("empty") << "";
 }
 
-void TestSpeechdEngine::unknown_voice_fails() {
+void TestSpeechdEngine::unknown_voice_fails()
+{
     QFETCH(QString, id);
     ScopedServices services(real_speech());
     const Spoken spoken = speak(kSentence, id, 150);
@@ -130,7 +138,8 @@ void TestSpeechdEngine::unknown_voice_fails() {
              qPrintable(spoken.errors.first()));
 }
 
-void TestSpeechdEngine::unreachable_service_lists_nothing_and_fails_in_the_job() {
+void TestSpeechdEngine::unreachable_service_lists_nothing_and_fails_in_the_job()
+{
     const QByteArray saved = qgetenv("SPEECHD_ADDRESS");
     qputenv("SPEECHD_ADDRESS", "unix_socket:/nonexistent/traduttore/speechd.sock");
     ScopedServices services(real_speech());
@@ -150,7 +159,8 @@ void TestSpeechdEngine::unreachable_service_lists_nothing_and_fails_in_the_job()
              qPrintable(spoken.errors.first()));
 }
 
-void TestSpeechdEngine::interrupted_job_stops_speaking() {
+void TestSpeechdEngine::interrupted_job_stops_speaking()
+{
     ScopedServices services(real_speech());
     SinkRecorder recorder;
     QVERIFY(recorder.start());
@@ -170,7 +180,8 @@ void TestSpeechdEngine::interrupted_job_stops_speaking() {
     QCOMPARE(error.size(), 0);
 }
 
-void TestSpeechdEngine::closing_the_window_while_speaking() {
+void TestSpeechdEngine::closing_the_window_while_speaking()
+{
     QTest::failOnWarning(QRegularExpression("^(?!This plugin does not support).*"));
     ScopedServices services(real_speech());
     SinkRecorder recorder;
@@ -200,7 +211,8 @@ void TestSpeechdEngine::closing_the_window_while_speaking() {
     QTRY_VERIFY_WITH_TIMEOUT(recorder.quiet_tail_ms() >= 1500, 4000);
 }
 
-void TestSpeechdEngine::survives_the_service_going_away() {
+void TestSpeechdEngine::survives_the_service_going_away()
+{
     const QString pid_file = qEnvironmentVariable("XDG_RUNTIME_DIR") +
                              QStringLiteral("/speech-dispatcher/pid/speech-dispatcher.pid");
     auto engine = std::make_unique<SpeechdEngine>();

@@ -9,7 +9,8 @@
 
 namespace {
 
-VoiceInfo voice(const char *id, const char *name, QStringList languages) {
+VoiceInfo voice(const char *id, const char *name, QStringList languages)
+{
     return {QString::fromUtf8(id), QString::fromUtf8(name), std::move(languages)};
 }
 
@@ -20,14 +21,16 @@ const QList<VoiceInfo> kInstalled = {
     voice("twin-2", "Gemella", {"it"}),
 };
 
-QStringList ids(const QList<VoiceInfo> &voices) {
+QStringList ids(const QList<VoiceInfo> &voices)
+{
     QStringList list;
     for (const VoiceInfo &v : voices)
         list.append(v.id);
     return list;
 }
 
-QList<VoiceInfo> by_ids(const QStringList &wanted) {
+QList<VoiceInfo> by_ids(const QStringList &wanted)
+{
     QList<VoiceInfo> voices;
     for (const QString &id : wanted) {
         const auto it = std::find_if(kInstalled.cbegin(), kInstalled.cend(),
@@ -38,7 +41,8 @@ QList<VoiceInfo> by_ids(const QStringList &wanted) {
     return voices;
 }
 
-void click_row(QListWidget *list, int row) {
+void click_row(QListWidget *list, int row)
+{
     QListWidgetItem *item = list->item(row);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
 }
@@ -55,7 +59,8 @@ private slots:
     void without_engine_lists_nothing();
 };
 
-void TestTtsManagerDialog::lists_voices_in_engine_order_under_their_labels() {
+void TestTtsManagerDialog::lists_voices_in_engine_order_under_their_labels()
+{
     auto speech = std::make_shared<FakeSpeechState>();
     speech->voices = kInstalled;
     ScopedServices services(fake_speech_services(speech, no_services()));
@@ -81,7 +86,8 @@ void TestTtsManagerDialog::lists_voices_in_engine_order_under_their_labels() {
     QCOMPARE(buttons->standardButtons(), QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
 }
 
-void TestTtsManagerDialog::selection_data() {
+void TestTtsManagerDialog::selection_data()
+{
     QTest::addColumn<QStringList>("opened_with");
     QTest::addColumn<QList<int>>("clicked_rows");
     QTest::addColumn<QStringList>("expected");
@@ -103,7 +109,8 @@ void TestTtsManagerDialog::selection_data() {
     QTest::newRow("a click on and off again") << QStringList{} << QList<int>{1, 1} << QStringList{};
 }
 
-void TestTtsManagerDialog::selection() {
+void TestTtsManagerDialog::selection()
+{
     QFETCH(QStringList, opened_with);
     QFETCH(QList<int>, clicked_rows);
     QFETCH(QStringList, expected);
@@ -126,7 +133,8 @@ void TestTtsManagerDialog::selection() {
         QCOMPARE(voice_label(v), voice_label(by_ids({v.id}).first()));
 }
 
-void TestTtsManagerDialog::without_engine_lists_nothing() {
+void TestTtsManagerDialog::without_engine_lists_nothing()
+{
     ScopedServices services(no_services());
     TTSManagerDialog dialog(nullptr, by_ids({"v-zeta"}));
     QCOMPARE(dialog.findChild<QListWidget *>()->count(), 0);

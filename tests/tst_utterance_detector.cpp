@@ -32,7 +32,8 @@ struct Fed {
     double done_ms = -1; // how much it had taken in when it completed
 };
 
-Fed feed_all(const QByteArray &pcm, qsizetype piece) {
+Fed feed_all(const QByteArray &pcm, qsizetype piece)
+{
     UtteranceDetector detector;
     for (qsizetype at = 0; at < pcm.size() && !detector.complete(); at += piece)
         detector.feed(QByteArrayView(pcm).sliced(at, std::min(piece, pcm.size() - at)));
@@ -46,7 +47,8 @@ Fed feed_all(const QByteArray &pcm, qsizetype piece) {
 
 } // namespace
 
-void TestUtteranceDetector::initTestCase() {
+void TestUtteranceDetector::initTestCase()
+{
     QString error;
     m_sentence =
         speech(QStringLiteral("Buongiorno, vorrei un caffè e una brioche, per favore."), &error);
@@ -56,7 +58,8 @@ void TestUtteranceDetector::initTestCase() {
     QVERIFY(duration_ms(m_word) > kMinSpeechMs);
 }
 
-void TestUtteranceDetector::detects_one_utterance_data() {
+void TestUtteranceDetector::detects_one_utterance_data()
+{
     QTest::addColumn<QByteArray>("pcm");
     QTest::addColumn<bool>("complete");
     // Where the speech lies in pcm, when there is any.
@@ -86,7 +89,8 @@ void TestUtteranceDetector::detects_one_utterance_data() {
         << m_sentence + silence(2000) << true << 0.0 << sentence;
 }
 
-void TestUtteranceDetector::detects_one_utterance() {
+void TestUtteranceDetector::detects_one_utterance()
+{
     QFETCH(QByteArray, pcm);
     QFETCH(bool, complete);
     QFETCH(double, speech_from_ms);
@@ -115,7 +119,8 @@ void TestUtteranceDetector::detects_one_utterance() {
              qPrintable(QStringLiteral("completed after %1 ms").arg(fed.done_ms)));
 }
 
-void TestUtteranceDetector::outcome_does_not_depend_on_piece_size_data() {
+void TestUtteranceDetector::outcome_does_not_depend_on_piece_size_data()
+{
     QTest::addColumn<int>("piece");
     QTest::newRow("one byte") << 1;
     QTest::newRow("odd size") << 333;
@@ -124,7 +129,8 @@ void TestUtteranceDetector::outcome_does_not_depend_on_piece_size_data() {
     QTest::newRow("all at once") << std::numeric_limits<int>::max();
 }
 
-void TestUtteranceDetector::outcome_does_not_depend_on_piece_size() {
+void TestUtteranceDetector::outcome_does_not_depend_on_piece_size()
+{
     QFETCH(int, piece);
     const QByteArray pcm = silence(700) + m_word + silence(300) + m_sentence + silence(1500);
     const Fed reference = feed_all(pcm, 320);
@@ -135,7 +141,8 @@ void TestUtteranceDetector::outcome_does_not_depend_on_piece_size() {
     QCOMPARE(fed.end_ms, reference.end_ms);
 }
 
-void TestUtteranceDetector::input_after_the_end_is_ignored() {
+void TestUtteranceDetector::input_after_the_end_is_ignored()
+{
     UtteranceDetector detector;
     QVERIFY(detector.feed(silence(500) + m_word + silence(1000)));
     const QByteArray utterance = detector.utterance();

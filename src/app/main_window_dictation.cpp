@@ -5,7 +5,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-void MainWindow::start_voice_input() {
+void MainWindow::start_voice_input()
+{
     if (!is_connected()) {
         QMessageBox::warning(
             this, QStringLiteral("Errore"),
@@ -29,19 +30,22 @@ void MainWindow::start_voice_input() {
     voice_input_thread->start();
 }
 
-void MainWindow::on_voice_input_ready(const QString &text) {
+void MainWindow::on_voice_input_ready(const QString &text)
+{
     input_text->setText(text);
     show_voice_input_idle();
     if (!text.isEmpty())
         translate_text();
 }
 
-void MainWindow::on_voice_input_error(const QString &error_message) {
+void MainWindow::on_voice_input_error(const QString &error_message)
+{
     QMessageBox::critical(this, QStringLiteral("Errore riconoscimento vocale"), error_message);
     show_voice_input_idle();
 }
 
-void MainWindow::show_voice_input_idle() {
+void MainWindow::show_voice_input_idle()
+{
     voice_input_button->setEnabled(true);
     voice_input_button->setText(QStringLiteral("Parla (Riconoscimento Vocale)"));
 }

@@ -14,7 +14,8 @@ namespace {
 
 // The one line of output the program writes; a process without a usable
 // standard output just loses it.
-void print_text_to_read(const QString &text) {
+void print_text_to_read(const QString &text)
+{
     const QByteArray line = QStringLiteral("Testo da leggere: %1\n").arg(text).toUtf8();
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fflush(stdout);
@@ -22,7 +23,8 @@ void print_text_to_read(const QString &text) {
 
 } // namespace
 
-void MainWindow::open_tts_manager() {
+void MainWindow::open_tts_manager()
+{
     // Listing thousands of voices takes a moment: show that the window is busy.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     auto dialog = std::make_unique<TTSManagerDialog>(this, selected_voices);
@@ -36,7 +38,8 @@ void MainWindow::open_tts_manager() {
         preferred_voice.reset();
 }
 
-std::optional<VoiceInfo> MainWindow::choose_voice() {
+std::optional<VoiceInfo> MainWindow::choose_voice()
+{
     if (preferred_voice)
         return preferred_voice;
     QStringList labels;
@@ -58,7 +61,8 @@ std::optional<VoiceInfo> MainWindow::choose_voice() {
     return selected_voices.value(index);
 }
 
-void MainWindow::speak_translation() {
+void MainWindow::speak_translation()
+{
     if (tts_thread && tts_thread->isRunning())
         return;
 
@@ -82,11 +86,13 @@ void MainWindow::speak_translation() {
     tts_thread->start();
 }
 
-void MainWindow::on_tts_finished() {
+void MainWindow::on_tts_finished()
+{
     speak_button->setEnabled(true);
 }
 
-void MainWindow::handle_tts_error(const QString &error_message) {
+void MainWindow::handle_tts_error(const QString &error_message)
+{
     QMessageBox::critical(this, QStringLiteral("Errore sintesi vocale"), error_message);
     speak_button->setEnabled(true);
 }

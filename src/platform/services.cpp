@@ -1,8 +1,8 @@
 #include "services.h"
 
 #include "app/connectivity_probe.h"
-#include "speech/speech_engine.h"
 #include "speech/google_speech_recognizer.h"
+#include "speech/speech_engine.h"
 #ifdef TRADUTTORE_TTS_BACKEND_SPEECHD
 #include "speech/speechd_engine.h"
 #else
@@ -15,19 +15,22 @@
 
 namespace {
 
-QMutex &services_mutex() {
+QMutex &services_mutex()
+{
     static QMutex mutex;
     return mutex;
 }
 
-Services &installed() {
+Services &installed()
+{
     static Services services = Services::real();
     return services;
 }
 
 } // namespace
 
-Services Services::real() {
+Services Services::real()
+{
     Services s;
     s.connectivity_probe = [] { return std::make_unique<TcpConnectivityProbe>(); };
     s.translation_client = [] {
@@ -48,21 +51,25 @@ Services Services::real() {
     return s;
 }
 
-Services current_services() {
+Services current_services()
+{
     QMutexLocker lock(&services_mutex());
     return installed();
 }
 
-void install_services(Services services) {
+void install_services(Services services)
+{
     QMutexLocker lock(&services_mutex());
     installed() = std::move(services);
 }
 
 ScopedServices::ScopedServices(Services services)
-    : m_previous(current_services()) {
+    : m_previous(current_services())
+{
     install_services(std::move(services));
 }
 
-ScopedServices::~ScopedServices() {
+ScopedServices::~ScopedServices()
+{
     install_services(std::move(m_previous));
 }

@@ -16,7 +16,8 @@ public:
 
 protected:
     FLAC__StreamEncoderWriteStatus write_callback(const FLAC__byte buffer[], size_t size, uint32_t,
-                                                  uint32_t) override {
+                                                  uint32_t) override
+    {
         const auto *data = reinterpret_cast<const char *>(buffer);
         const qsizetype n = qsizetype(size);
         const qsizetype overlap = std::min(n, bytes.size() - m_position);
@@ -27,14 +28,16 @@ protected:
         return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
     }
 
-    FLAC__StreamEncoderSeekStatus seek_callback(FLAC__uint64 offset) override {
+    FLAC__StreamEncoderSeekStatus seek_callback(FLAC__uint64 offset) override
+    {
         if (offset > FLAC__uint64(bytes.size()))
             return FLAC__STREAM_ENCODER_SEEK_STATUS_ERROR;
         m_position = qsizetype(offset);
         return FLAC__STREAM_ENCODER_SEEK_STATUS_OK;
     }
 
-    FLAC__StreamEncoderTellStatus tell_callback(FLAC__uint64 *offset) override {
+    FLAC__StreamEncoderTellStatus tell_callback(FLAC__uint64 *offset) override
+    {
         *offset = FLAC__uint64(m_position);
         return FLAC__STREAM_ENCODER_TELL_STATUS_OK;
     }
@@ -47,7 +50,8 @@ private:
 // copy small for long utterances.
 constexpr qsizetype kSamplesPerPiece = 4096;
 
-bool feed_samples(MemoryFlacEncoder &encoder, const QByteArray &pcm) {
+bool feed_samples(MemoryFlacEncoder &encoder, const QByteArray &pcm)
+{
     const qsizetype total = pcm.size() / 2;
     std::vector<FLAC__int32> wide(size_t(std::min(total, kSamplesPerPiece)));
     for (qsizetype at = 0; at < total; at += kSamplesPerPiece) {
@@ -65,7 +69,8 @@ bool feed_samples(MemoryFlacEncoder &encoder, const QByteArray &pcm) {
 
 } // namespace
 
-QByteArray encode_flac(const QByteArray &pcm, int sample_rate, QString *error) {
+QByteArray encode_flac(const QByteArray &pcm, int sample_rate, QString *error)
+{
     MemoryFlacEncoder encoder;
     encoder.set_channels(1);
     encoder.set_bits_per_sample(16);

@@ -11,7 +11,8 @@ namespace {
 // has its own names for a few languages (legacy "iw"/"jw", Mandarin, Filipino,
 // Norwegian Bokmål, Punjabi in Gurmukhi). Where a language is spoken in
 // several countries the tag names the one with most speakers.
-const QHash<QString, QString> &language_tags() {
+const QHash<QString, QString> &language_tags()
+{
     static const QHash<QString, QString> tags = {
         {"af", "af-ZA"},      {"am", "am-ET"},          {"ar", "ar-EG"},          {"az", "az-AZ"},
         {"be", "be-BY"},      {"bg", "bg-BG"},          {"bn", "bn-BD"},          {"bs", "bs-BA"},
@@ -39,17 +40,20 @@ const QHash<QString, QString> &language_tags() {
 
 const QString kUnreadableAnswer = QStringLiteral("il servizio ha dato una risposta non valida.");
 
-RecognitionOutcome failed(const QString &text) {
+RecognitionOutcome failed(const QString &text)
+{
     return {RecognitionOutcome::Kind::RequestFailed, text};
 }
 
 // The message of Google's error JSON, or a null string.
-QString service_error_message(const QJsonObject &answer) {
+QString service_error_message(const QJsonObject &answer)
+{
     const QJsonValue message = answer.value(u"error").toObject().value(u"message");
     return message.isString() ? message.toString() : QString();
 }
 
-RecognitionOutcome read_results(const QJsonObject &answer) {
+RecognitionOutcome read_results(const QJsonObject &answer)
+{
     const QJsonArray results = answer.value(u"results").toArray();
     const QJsonArray alternatives = results.at(0).toObject().value(u"alternatives").toArray();
     if (alternatives.isEmpty())
@@ -63,7 +67,8 @@ RecognitionOutcome read_results(const QJsonObject &answer) {
 
 } // namespace
 
-SpeechSettings SpeechSettings::from_environment() {
+SpeechSettings SpeechSettings::from_environment()
+{
     SpeechSettings settings;
     settings.key = qgetenv("TRADUTTORE_SPEECH_KEY").trimmed();
     const QByteArray url = qgetenv("TRADUTTORE_SPEECH_URL");
@@ -72,7 +77,8 @@ SpeechSettings SpeechSettings::from_environment() {
     return settings;
 }
 
-QString SpeechSettings::problem() const {
+QString SpeechSettings::problem() const
+{
     if (key.isEmpty())
         return QStringLiteral("manca la chiave del servizio di riconoscimento vocale: imposta la "
                               "variabile d'ambiente TRADUTTORE_SPEECH_KEY con una chiave API di "
@@ -82,12 +88,14 @@ QString SpeechSettings::problem() const {
     return {};
 }
 
-QString speech_language_tag(const QString &catalogue_code) {
+QString speech_language_tag(const QString &catalogue_code)
+{
     return language_tags().value(catalogue_code, catalogue_code);
 }
 
 QByteArray build_recognize_body(const QByteArray &flac, int sample_rate,
-                                const QString &language_tag) {
+                                const QString &language_tag)
+{
     const QJsonObject config{
         {"encoding", "FLAC"}, {"sampleRateHertz", sample_rate}, {"languageCode", language_tag}};
     const QJsonObject audio{{"content", QString::fromLatin1(flac.toBase64())}};
@@ -95,7 +103,8 @@ QByteArray build_recognize_body(const QByteArray &flac, int sample_rate,
         .toJson(QJsonDocument::Compact);
 }
 
-RecognitionOutcome parse_recognize_answer(int status, const QByteArray &body) {
+RecognitionOutcome parse_recognize_answer(int status, const QByteArray &body)
+{
     QJsonParseError parse_error{};
     const QJsonDocument doc = QJsonDocument::fromJson(body, &parse_error);
     const bool is_json = parse_error.error == QJsonParseError::NoError && doc.isObject();

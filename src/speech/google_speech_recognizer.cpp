@@ -11,14 +11,17 @@
 
 GoogleSpeechRecognizer::GoogleSpeechRecognizer(SpeechSettings settings, int request_timeout_ms)
     : m_settings(std::move(settings))
-    , m_timeout_ms(request_timeout_ms) {
+    , m_timeout_ms(request_timeout_ms)
+{
 }
 
-GoogleSpeechRecognizer::~GoogleSpeechRecognizer() {
+GoogleSpeechRecognizer::~GoogleSpeechRecognizer()
+{
     release_microphone();
 }
 
-bool GoogleSpeechRecognizer::open_microphone(QString *error) {
+bool GoogleSpeechRecognizer::open_microphone(QString *error)
+{
     if (const QString problem = m_settings.problem(); !problem.isNull()) {
         *error = problem;
         return false;
@@ -30,7 +33,8 @@ bool GoogleSpeechRecognizer::open_microphone(QString *error) {
     return true;
 }
 
-bool GoogleSpeechRecognizer::capture_utterance(Utterance *utterance, QString *error) {
+bool GoogleSpeechRecognizer::capture_utterance(Utterance *utterance, QString *error)
+{
     if (!m_microphone) {
         *error = QStringLiteral("il microfono non è aperto.");
         return false;
@@ -51,7 +55,8 @@ bool GoogleSpeechRecognizer::capture_utterance(Utterance *utterance, QString *er
 }
 
 RecognitionOutcome GoogleSpeechRecognizer::transcribe(const Utterance &utterance,
-                                                      const QString &lang_code) {
+                                                      const QString &lang_code)
+{
     if (const QString problem = m_settings.problem(); !problem.isNull())
         return {RecognitionOutcome::Kind::OtherFailure, problem};
     QString error;
@@ -77,7 +82,8 @@ RecognitionOutcome GoogleSpeechRecognizer::transcribe(const Utterance &utterance
     return parse_recognize_answer(outcome.status, outcome.body);
 }
 
-void GoogleSpeechRecognizer::release_microphone() noexcept {
+void GoogleSpeechRecognizer::release_microphone() noexcept
+{
     if (m_microphone) {
         m_microphone->close();
         m_microphone.reset();

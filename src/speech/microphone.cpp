@@ -16,7 +16,8 @@ namespace {
 // was asked to stop; short enough that closing the window is not delayed.
 constexpr int kPollMs = 20;
 
-QAudioFormat capture_format() {
+QAudioFormat capture_format()
+{
     QAudioFormat format;
     format.setSampleRate(Microphone::kSampleRate);
     format.setChannelCount(1);
@@ -24,7 +25,8 @@ QAudioFormat capture_format() {
     return format;
 }
 
-QString describe_audio_error(QAudio::Error error) {
+QString describe_audio_error(QAudio::Error error)
+{
     switch (error) {
     case QAudio::OpenError:
         return QStringLiteral("impossibile aprire il microfono: è occupato o l'accesso è negato.");
@@ -41,11 +43,13 @@ QString describe_audio_error(QAudio::Error error) {
 
 Microphone::Microphone() = default;
 
-Microphone::~Microphone() {
+Microphone::~Microphone()
+{
     close();
 }
 
-bool Microphone::open(QString *error) {
+bool Microphone::open(QString *error)
+{
     const QAudioDevice device = QMediaDevices::defaultAudioInput();
     if (device.isNull()) {
         *error = QStringLiteral("nessun microfono disponibile nel sistema.");
@@ -61,7 +65,8 @@ bool Microphone::open(QString *error) {
     return true;
 }
 
-Microphone::Capture Microphone::capture(UtteranceDetector &detector, QString *error) {
+Microphone::Capture Microphone::capture(UtteranceDetector &detector, QString *error)
+{
     if (!m_input) {
         *error = QStringLiteral("il microfono non è aperto.");
         return Capture::Failed;
@@ -93,7 +98,8 @@ Microphone::Capture Microphone::capture(UtteranceDetector &detector, QString *er
     return outcome;
 }
 
-void Microphone::close() noexcept {
+void Microphone::close() noexcept
+{
     // The outcome has been reported by now; nothing here may raise another.
     try {
         if (m_source)

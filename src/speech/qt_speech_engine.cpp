@@ -16,7 +16,8 @@
 namespace {
 
 // flite in Qt 6.4 fails with "Audio streaming error." and crashes at exit.
-QString pick_engine(const QString &wanted) {
+QString pick_engine(const QString &wanted)
+{
     if (!wanted.isEmpty())
         return wanted;
     const QStringList engines = QTextToSpeech::availableEngines();
@@ -29,14 +30,16 @@ QString pick_engine(const QString &wanted) {
 
 // QVoice has no public id, but it streams with its engine data, which lets a
 // fresh instance on another thread select exactly that voice again.
-QString voice_id(const QVoice &voice) {
+QString voice_id(const QVoice &voice)
+{
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out << voice;
     return QString::fromLatin1(bytes.toBase64());
 }
 
-std::optional<QVoice> voice_from_id(const QString &id) {
+std::optional<QVoice> voice_from_id(const QString &id)
+{
     const QByteArray bytes =
         QByteArray::fromBase64(id.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (bytes.isEmpty())
@@ -51,7 +54,8 @@ std::optional<QVoice> voice_from_id(const QString &id) {
 
 } // namespace
 
-QtSpeechEngine::QtSpeechEngine(const QString &engine_name) {
+QtSpeechEngine::QtSpeechEngine(const QString &engine_name)
+{
     const QString engine = pick_engine(engine_name);
     if (engine.isEmpty())
         return;
@@ -64,16 +68,19 @@ QtSpeechEngine::QtSpeechEngine(const QString &engine_name) {
                      });
 }
 
-QtSpeechEngine::~QtSpeechEngine() {
+QtSpeechEngine::~QtSpeechEngine()
+{
     stop();
 }
 
-bool QtSpeechEngine::fail(const QString &message) {
+bool QtSpeechEngine::fail(const QString &message)
+{
     m_error = message;
     return false;
 }
 
-bool QtSpeechEngine::ready() {
+bool QtSpeechEngine::ready()
+{
     if (!m_tts)
         return fail(QStringLiteral("nessun motore di sintesi vocale installato"));
     if (m_tts->state() == QTextToSpeech::Error)
@@ -81,7 +88,8 @@ bool QtSpeechEngine::ready() {
     return true;
 }
 
-QList<VoiceInfo> QtSpeechEngine::voices() {
+QList<VoiceInfo> QtSpeechEngine::voices()
+{
     if (!ready())
         return {};
     // Qt lists only the current locale's voices.
@@ -97,7 +105,8 @@ QList<VoiceInfo> QtSpeechEngine::voices() {
     return all;
 }
 
-bool QtSpeechEngine::select_voice(const QString &id) {
+bool QtSpeechEngine::select_voice(const QString &id)
+{
     if (!ready())
         return false;
     const std::optional<QVoice> voice = voice_from_id(id);
@@ -110,14 +119,16 @@ bool QtSpeechEngine::select_voice(const QString &id) {
     return true;
 }
 
-bool QtSpeechEngine::set_rate(int rate) {
+bool QtSpeechEngine::set_rate(int rate)
+{
     if (!ready())
         return false;
     m_tts->setRate(speechd_rate(rate) / 100.0);
     return true;
 }
 
-bool QtSpeechEngine::say(const QString &text) {
+bool QtSpeechEngine::say(const QString &text)
+{
     if (!ready())
         return false;
     m_started = false;
@@ -126,7 +137,8 @@ bool QtSpeechEngine::say(const QString &text) {
     return ready();
 }
 
-bool QtSpeechEngine::wait_until_spoken(int timeout_ms) {
+bool QtSpeechEngine::wait_until_spoken(int timeout_ms)
+{
     if (!m_speaking)
         return ready();
     const QDeadlineTimer deadline(timeout_ms);
@@ -158,7 +170,8 @@ bool QtSpeechEngine::wait_until_spoken(int timeout_ms) {
     }
 }
 
-void QtSpeechEngine::stop() {
+void QtSpeechEngine::stop()
+{
     if (m_tts && m_speaking)
         m_tts->stop();
     m_speaking = false;

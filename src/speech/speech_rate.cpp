@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-int speechd_rate(int speed) {
+int speechd_rate(int speed)
+{
     // 150 is the backend's own default pace (0; espeak-ng ~170 wpm). Below it the
     // scale runs linearly down to the backend's slowest (-100 at 50; espeak-ng
     // cannot go under ~80 wpm); above it 300 reaches +60, about twice the normal

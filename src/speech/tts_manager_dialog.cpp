@@ -10,7 +10,8 @@
 
 TTSManagerDialog::TTSManagerDialog(QWidget *parent, QList<VoiceInfo> selected_voices)
     : QDialog(parent)
-    , selected_voices(std::move(selected_voices)) {
+    , selected_voices(std::move(selected_voices))
+{
     setWindowTitle(QStringLiteral("Gestione Voci TTS"));
     setMinimumWidth(400);
 
@@ -33,7 +34,8 @@ TTSManagerDialog::TTSManagerDialog(QWidget *parent, QList<VoiceInfo> selected_vo
 
 TTSManagerDialog::~TTSManagerDialog() = default;
 
-void TTSManagerDialog::add_voices(const QList<VoiceInfo> &voices) {
+void TTSManagerDialog::add_voices(const QList<VoiceInfo> &voices)
+{
     // Thousands of voices: set the list's content in one go, not row by row.
     voice_list->setUpdatesEnabled(false);
     for (const VoiceInfo &voice : voices) {
@@ -46,12 +48,14 @@ void TTSManagerDialog::add_voices(const QList<VoiceInfo> &voices) {
     voice_list->setUpdatesEnabled(true);
 }
 
-bool TTSManagerDialog::was_selected(const VoiceInfo &voice) const {
+bool TTSManagerDialog::was_selected(const VoiceInfo &voice) const
+{
     return std::any_of(selected_voices.cbegin(), selected_voices.cend(),
                        [&](const VoiceInfo &chosen) { return chosen.same_voice(voice); });
 }
 
-QList<VoiceInfo> TTSManagerDialog::get_selected_voices() const {
+QList<VoiceInfo> TTSManagerDialog::get_selected_voices() const
+{
     QList<VoiceInfo> voices;
     for (const QListWidgetItem *item : voice_list->selectedItems())
         voices.append(item->data(Qt::UserRole).value<VoiceInfo>());

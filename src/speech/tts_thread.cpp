@@ -11,13 +11,15 @@ namespace {
 // A backend without audio output never reports the end of speech. Allow
 // about three times as long as the slowest pace would take: roughly 8
 // characters a second at speed 150, 2.7 at speed 50.
-int speech_watchdog_ms(qsizetype characters, int speed) {
+int speech_watchdog_ms(qsizetype characters, int speed)
+{
     const double chars_per_second = 8.0 * std::clamp(speed, 50, 300) / 150.0;
     const double ms = 15000.0 + 3.0 * 1000.0 * double(characters) / chars_per_second;
     return int(std::min(ms, double(std::numeric_limits<int>::max())));
 }
 
-QString speech_error(const QString &message) {
+QString speech_error(const QString &message)
+{
     return QStringLiteral("Errore sintesi vocale: ") + message;
 }
 
@@ -26,10 +28,12 @@ QString speech_error(const QString &message) {
 TTSThread::TTSThread(QString text, QString voice_id, int voice_speed)
     : text(std::move(text))
     , voice_id(std::move(voice_id))
-    , voice_speed(voice_speed) {
+    , voice_speed(voice_speed)
+{
 }
 
-void TTSThread::run() {
+void TTSThread::run()
+{
     const std::unique_ptr<SpeechEngine> engine = current_services().speech_engine();
     if (!engine) {
         emit error(speech_error(QStringLiteral("nessun motore di sintesi vocale disponibile")));

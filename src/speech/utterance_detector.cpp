@@ -38,7 +38,8 @@ struct UtteranceDetector::State {
         : sample_rate(rate)
         , frame_samples(rate * kFrameMs / 1000)
         , bytes_per_ms(rate / 1000 * kBytesPerSample)
-        , apm(webrtc::AudioProcessing::Create()) {
+        , apm(webrtc::AudioProcessing::Create())
+    {
         apm->voice_detection()->Enable(true);
         apm->voice_detection()->set_frame_size_ms(kFrameMs);
     }
@@ -49,20 +50,23 @@ struct UtteranceDetector::State {
     void keep_only_last(qsizetype bytes);
 };
 
-bool UtteranceDetector::State::is_speech(const int16_t *samples) {
+bool UtteranceDetector::State::is_speech(const int16_t *samples)
+{
     frame.UpdateFrame(0, 0, samples, size_t(frame_samples), sample_rate,
                       webrtc::AudioFrame::kNormalSpeech, webrtc::AudioFrame::kVadUnknown, 1);
     return apm->ProcessStream(&frame) == webrtc::AudioProcessing::kNoError &&
            apm->voice_detection()->stream_has_voice();
 }
 
-void UtteranceDetector::State::keep_only_last(qsizetype bytes) {
+void UtteranceDetector::State::keep_only_last(qsizetype bytes)
+{
     const qsizetype drop = std::max<qsizetype>(0, history.size() - bytes);
     history.remove(0, drop);
     history_origin += drop / kBytesPerSample;
 }
 
-void UtteranceDetector::State::on_frame(const char *bytes) {
+void UtteranceDetector::State::on_frame(const char *bytes)
+{
     int16_t samples[webrtc::AudioFrame::kMaxDataSizeSamples];
     std::memcpy(samples, bytes, size_t(frame_samples) * kBytesPerSample);
     const bool speech = is_speech(samples);
@@ -89,7 +93,8 @@ void UtteranceDetector::State::on_frame(const char *bytes) {
         end_of_pause();
 }
 
-void UtteranceDetector::State::end_of_pause() {
+void UtteranceDetector::State::end_of_pause()
+{
     const qsizetype span_ms = (voice_end - speech_start) / bytes_per_ms;
     if (span_ms < kMinSpeechMs) {
         // Too short to be speech: listen on, with the usual margin.
@@ -104,12 +109,14 @@ void UtteranceDetector::State::end_of_pause() {
 }
 
 UtteranceDetector::UtteranceDetector(int sample_rate)
-    : d(std::make_unique<State>(sample_rate)) {
+    : d(std::make_unique<State>(sample_rate))
+{
 }
 
 UtteranceDetector::~UtteranceDetector() = default;
 
-bool UtteranceDetector::feed(QByteArrayView pcm) {
+bool UtteranceDetector::feed(QByteArrayView pcm)
+{
     if (d->phase == Phase::Complete)
         return true;
     d->pending.append(pcm.data(), pcm.size());
@@ -128,18 +135,22 @@ bool UtteranceDetector::feed(QByteArrayView pcm) {
     return false;
 }
 
-bool UtteranceDetector::complete() const {
+bool UtteranceDetector::complete() const
+{
     return d->phase == Phase::Complete;
 }
 
-QByteArray UtteranceDetector::utterance() const {
+QByteArray UtteranceDetector::utterance() const
+{
     return d->utterance;
 }
 
-qint64 UtteranceDetector::speech_end_sample() const {
+qint64 UtteranceDetector::speech_end_sample() const
+{
     return d->speech_end_sample;
 }
 
-qint64 UtteranceDetector::samples_fed() const {
+qint64 UtteranceDetector::samples_fed() const
+{
     return d->samples_fed;
 }

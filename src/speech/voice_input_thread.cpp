@@ -7,12 +7,14 @@
 
 namespace {
 
-RecognitionOutcome other_failure(const QString &text) {
+RecognitionOutcome other_failure(const QString &text)
+{
     return {RecognitionOutcome::Kind::OtherFailure, text};
 }
 
 // Steps 2 and 3 of a dictation, on an open microphone.
-RecognitionOutcome listen_and_transcribe(SpeechRecognizer &recognizer, const QString &lang_code) {
+RecognitionOutcome listen_and_transcribe(SpeechRecognizer &recognizer, const QString &lang_code)
+{
     Utterance utterance;
     QString error;
     if (!recognizer.capture_utterance(&utterance, &error))
@@ -22,7 +24,8 @@ RecognitionOutcome listen_and_transcribe(SpeechRecognizer &recognizer, const QSt
 
 } // namespace
 
-QString dictation_error_message(const RecognitionOutcome &outcome) {
+QString dictation_error_message(const RecognitionOutcome &outcome)
+{
     switch (outcome.kind) {
     case RecognitionOutcome::Kind::Unintelligible:
         return QStringLiteral("Impossibile capire l'audio");
@@ -37,10 +40,12 @@ QString dictation_error_message(const RecognitionOutcome &outcome) {
 
 VoiceInputThread::VoiceInputThread(QString lang_code, QObject *parent)
     : QThread(parent)
-    , lang_code(std::move(lang_code)) {
+    , lang_code(std::move(lang_code))
+{
 }
 
-void VoiceInputThread::report(const RecognitionOutcome &outcome) {
+void VoiceInputThread::report(const RecognitionOutcome &outcome)
+{
     // A job stopped because the window closed has nobody left to tell.
     if (isInterruptionRequested())
         return;
@@ -50,7 +55,8 @@ void VoiceInputThread::report(const RecognitionOutcome &outcome) {
         emit error(dictation_error_message(outcome));
 }
 
-void VoiceInputThread::run() {
+void VoiceInputThread::run()
+{
     std::unique_ptr<SpeechRecognizer> recognizer;
     bool opened = false;
     try {

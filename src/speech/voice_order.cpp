@@ -4,7 +4,8 @@
 
 namespace {
 
-bool speaks_italian(const VoiceInfo &voice) {
+bool speaks_italian(const VoiceInfo &voice)
+{
     return std::any_of(voice.languages.cbegin(), voice.languages.cend(), [](const QString &lang) {
         return lang.compare(QLatin1String("it"), Qt::CaseInsensitive) == 0 ||
                lang.startsWith(QLatin1String("it-"), Qt::CaseInsensitive) ||
@@ -14,7 +15,8 @@ bool speaks_italian(const VoiceInfo &voice) {
 
 } // namespace
 
-void order_voices(QList<VoiceInfo> &voices) {
+void order_voices(QList<VoiceInfo> &voices)
+{
     struct Keyed {
         bool italian;
         QString language;

@@ -14,7 +14,8 @@ namespace dictation_audio {
 
 namespace {
 
-bool run_tool(const QString &program, const QStringList &args, QString *error) {
+bool run_tool(const QString &program, const QStringList &args, QString *error)
+{
     QProcess process;
     process.start(program, args);
     if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
@@ -26,12 +27,14 @@ bool run_tool(const QString &program, const QStringList &args, QString *error) {
     return true;
 }
 
-int16_t clamp_sample(double v) {
+int16_t clamp_sample(double v)
+{
     return int16_t(std::clamp(v, -32768.0, 32767.0));
 }
 
 // espeak-ng pads its output with silence; the tests place their own.
-QByteArray trim_quiet_ends(const QByteArray &pcm) {
+QByteArray trim_quiet_ends(const QByteArray &pcm)
+{
     const auto *samples = reinterpret_cast<const int16_t *>(pcm.constData());
     qsizetype first = 0;
     qsizetype last = pcm.size() / 2;
@@ -44,7 +47,8 @@ QByteArray trim_quiet_ends(const QByteArray &pcm) {
 
 } // namespace
 
-QByteArray speech(const QString &text, QString *error) {
+QByteArray speech(const QString &text, QString *error)
+{
     QTemporaryDir dir;
     const QString wav = dir.filePath(QStringLiteral("speech.wav"));
     const QString raw = dir.filePath(QStringLiteral("speech.raw"));
@@ -67,11 +71,13 @@ QByteArray speech(const QString &text, QString *error) {
     return trim_quiet_ends(file.readAll());
 }
 
-QByteArray silence(int ms) {
+QByteArray silence(int ms)
+{
     return QByteArray(qsizetype(ms) * kRate / 1000 * 2, '\0');
 }
 
-QByteArray noise(int ms, double rms, unsigned seed) {
+QByteArray noise(int ms, double rms, unsigned seed)
+{
     std::mt19937 generator(seed);
     std::normal_distribution<double> gauss(0.0, rms);
     QByteArray pcm(qsizetype(ms) * kRate / 1000 * 2, Qt::Uninitialized);
@@ -81,7 +87,8 @@ QByteArray noise(int ms, double rms, unsigned seed) {
     return pcm;
 }
 
-QByteArray burst(int ms) {
+QByteArray burst(int ms)
+{
     // A decaying, noisy knock: broadband like a real click.
     QByteArray pcm = noise(ms, 8000.0, 7);
     auto *samples = reinterpret_cast<int16_t *>(pcm.data());
@@ -91,7 +98,8 @@ QByteArray burst(int ms) {
     return pcm;
 }
 
-QByteArray mix(QByteArray a, const QByteArray &b) {
+QByteArray mix(QByteArray a, const QByteArray &b)
+{
     auto *out = reinterpret_cast<int16_t *>(a.data());
     const auto *in = reinterpret_cast<const int16_t *>(b.constData());
     const qsizetype n = std::min(a.size(), b.size()) / 2;
@@ -100,7 +108,8 @@ QByteArray mix(QByteArray a, const QByteArray &b) {
     return a;
 }
 
-bool write_wav(const QString &path, const QByteArray &pcm) {
+bool write_wav(const QString &path, const QByteArray &pcm)
+{
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;

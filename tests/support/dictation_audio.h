@@ -20,7 +20,8 @@ QByteArray burst(int ms);
 // Sums b onto a, sample by sample, with saturation; a keeps its length.
 QByteArray mix(QByteArray a, const QByteArray &b);
 
-inline double duration_ms(const QByteArray &pcm) {
+inline double duration_ms(const QByteArray &pcm)
+{
     return pcm.size() / 2 * 1000.0 / kRate;
 }
 

@@ -29,7 +29,8 @@ struct FakeRecognizerState {
     std::atomic<int> opened{0};
     std::atomic<int> released{0};
     std::atomic<bool> capturing{false};
-    QStringList languages() const {
+    QStringList languages() const
+    {
         QMutexLocker lock(&mutex);
         return m_languages;
     }
@@ -41,11 +42,13 @@ struct FakeRecognizerState {
 class FakeRecognizer final : public SpeechRecognizer {
 public:
     explicit FakeRecognizer(std::shared_ptr<FakeRecognizerState> state)
-        : m_state(std::move(state)) {
+        : m_state(std::move(state))
+    {
         ++m_state->created;
     }
 
-    bool open_microphone(QString *error) override {
+    bool open_microphone(QString *error) override
+    {
         if (!m_state->open_ok) {
             *error = m_state->open_error;
             return false;
@@ -54,7 +57,8 @@ public:
         return true;
     }
 
-    bool capture_utterance(Utterance *utterance, QString *error) override {
+    bool capture_utterance(Utterance *utterance, QString *error) override
+    {
         m_state->capturing = true;
         const bool heard = wait_for_speech();
         m_state->capturing = false;
@@ -70,7 +74,8 @@ public:
         return true;
     }
 
-    RecognitionOutcome transcribe(const Utterance &, const QString &lang_code) override {
+    RecognitionOutcome transcribe(const Utterance &, const QString &lang_code) override
+    {
         QMutexLocker lock(&m_state->mutex);
         m_state->m_languages.append(lang_code);
         return m_state->outcome;
@@ -79,7 +84,8 @@ public:
     void release_microphone() noexcept override { ++m_state->released; }
 
 private:
-    bool wait_for_speech() {
+    bool wait_for_speech()
+    {
         if (!m_state->gated)
             return true;
         while (!m_state->gate.tryAcquire(1, 20)) {
@@ -93,7 +99,8 @@ private:
 };
 
 // base with its recognizer replaced by the fake.
-inline Services with_fake_recognizer(Services base, std::shared_ptr<FakeRecognizerState> state) {
+inline Services with_fake_recognizer(Services base, std::shared_ptr<FakeRecognizerState> state)
+{
     base.speech_recognizer = [state] { return std::make_unique<FakeRecognizer>(state); };
     return base;
 }

@@ -27,15 +27,18 @@ struct FakeSpeechState {
     QSemaphore gate;
 
     void release(int n = 1) { gate.release(n); }
-    QList<Speech> speeches() const {
+    QList<Speech> speeches() const
+    {
         QMutexLocker lock(&mutex);
         return m_speeches;
     }
-    int opened() const {
+    int opened() const
+    {
         QMutexLocker lock(&mutex);
         return m_opened;
     }
-    bool speaking() const {
+    bool speaking() const
+    {
         QMutexLocker lock(&mutex);
         return m_speaking;
     }
@@ -49,14 +52,16 @@ struct FakeSpeechState {
 class FakeSpeechEngine final : public SpeechEngine {
 public:
     explicit FakeSpeechEngine(std::shared_ptr<FakeSpeechState> state)
-        : m_state(std::move(state)) {
+        : m_state(std::move(state))
+    {
         QMutexLocker lock(&m_state->mutex);
         ++m_state->m_opened;
     }
 
     QList<VoiceInfo> voices() override { return m_state->voices; }
 
-    bool select_voice(const QString &id) override {
+    bool select_voice(const QString &id) override
+    {
         if (failing(FakeSpeechState::Step::Select))
             return false;
         for (const VoiceInfo &voice : m_state->voices) {
@@ -68,15 +73,18 @@ public:
         m_error = QStringLiteral("voce sconosciuta: ") + id;
         return false;
     }
-    bool set_rate(int rate) override {
+    bool set_rate(int rate) override
+    {
         m_speech.rate = rate;
         return !failing(FakeSpeechState::Step::Rate);
     }
-    bool say(const QString &text) override {
+    bool say(const QString &text) override
+    {
         m_speech.text = text;
         return !failing(FakeSpeechState::Step::Say);
     }
-    bool wait_until_spoken(int timeout_ms) override {
+    bool wait_until_spoken(int timeout_ms) override
+    {
         m_speech.timeout_ms = timeout_ms;
         {
             QMutexLocker lock(&m_state->mutex);
@@ -98,7 +106,8 @@ public:
     QString error() const override { return m_error; }
 
 private:
-    bool failing(FakeSpeechState::Step step) {
+    bool failing(FakeSpeechState::Step step)
+    {
         if (m_state->failing_step != step)
             return false;
         m_error = m_state->failure;
@@ -111,7 +120,8 @@ private:
 };
 
 // The fake engine over base.
-inline Services fake_speech_services(std::shared_ptr<FakeSpeechState> speech, Services base) {
+inline Services fake_speech_services(std::shared_ptr<FakeSpeechState> speech, Services base)
+{
     base.speech_engine = [speech] { return std::make_unique<FakeSpeechEngine>(speech); };
     return base;
 }

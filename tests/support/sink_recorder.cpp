@@ -10,7 +10,8 @@ constexpr double kLoudFrameRms = 200.0;
 
 } // namespace
 
-SinkRecorder::SinkRecorder() {
+SinkRecorder::SinkRecorder()
+{
     connect(&m_process, &QProcess::readyReadStandardOutput, this, [this] {
         if (m_pcm.isEmpty())
             m_clock.start();
@@ -18,12 +19,14 @@ SinkRecorder::SinkRecorder() {
     });
 }
 
-SinkRecorder::~SinkRecorder() {
+SinkRecorder::~SinkRecorder()
+{
     m_process.kill();
     m_process.waitForFinished(2000);
 }
 
-bool SinkRecorder::start() {
+bool SinkRecorder::start()
+{
     m_process.start(QStringLiteral("parecord"),
                     {QStringLiteral("--raw"), QStringLiteral("--device=spk.monitor"),
                      QStringLiteral("--format=s16le"), QStringLiteral("--rate=16000"),
@@ -33,15 +36,18 @@ bool SinkRecorder::start() {
     return QTest::qWaitFor([this] { return !m_pcm.isEmpty(); }, 5000);
 }
 
-void SinkRecorder::clear() {
+void SinkRecorder::clear()
+{
     m_pcm.clear();
 }
 
-qint64 SinkRecorder::recorded_ms() const {
+qint64 SinkRecorder::recorded_ms() const
+{
     return qint64(m_pcm.size() / 2) * 1000 / kRate;
 }
 
-QList<double> SinkRecorder::frame_levels() const {
+QList<double> SinkRecorder::frame_levels() const
+{
     const auto *samples = reinterpret_cast<const qint16 *>(m_pcm.constData());
     const qsizetype count = m_pcm.size() / 2;
     const qsizetype frame = kRate * kFrameMs / 1000;
@@ -55,12 +61,14 @@ QList<double> SinkRecorder::frame_levels() const {
     return levels;
 }
 
-qint64 SinkRecorder::first_loud_ms() const {
+qint64 SinkRecorder::first_loud_ms() const
+{
     const qsizetype first = loud_range(frame_levels()).first;
     return first < 0 ? -1 : qint64(first) * kFrameMs;
 }
 
-std::pair<qsizetype, qsizetype> SinkRecorder::loud_range(const QList<double> &levels) {
+std::pair<qsizetype, qsizetype> SinkRecorder::loud_range(const QList<double> &levels)
+{
     qsizetype first = -1, last = -1;
     for (qsizetype i = 0; i < levels.size(); ++i) {
         if (levels[i] > kLoudFrameRms) {
@@ -72,12 +80,14 @@ std::pair<qsizetype, qsizetype> SinkRecorder::loud_range(const QList<double> &le
     return {first, last};
 }
 
-qint64 SinkRecorder::loud_span_ms() const {
+qint64 SinkRecorder::loud_span_ms() const
+{
     const auto [first, last] = loud_range(frame_levels());
     return first < 0 ? 0 : qint64(last - first + 1) * kFrameMs;
 }
 
-double SinkRecorder::loud_rms() const {
+double SinkRecorder::loud_rms() const
+{
     const QList<double> levels = frame_levels();
     const auto [first, last] = loud_range(levels);
     if (first < 0)
@@ -88,7 +98,8 @@ double SinkRecorder::loud_rms() const {
     return std::sqrt(sum / double(last - first + 1));
 }
 
-qint64 SinkRecorder::quiet_tail_ms() const {
+qint64 SinkRecorder::quiet_tail_ms() const
+{
     const QList<double> levels = frame_levels();
     qsizetype quiet = 0;
     for (qsizetype i = levels.size() - 1; i >= 0 && levels[i] <= kLoudFrameRms; --i)
