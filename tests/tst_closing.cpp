@@ -1,3 +1,4 @@
+#include "support/dictation_audio.h"
 #include "support/fake_http_server.h"
 
 #include <QProcess>
@@ -64,20 +65,6 @@ void TestClosing::close_while_translation_waits_on_a_silent_server()
     expect_clean_exit(process, 3000);
 }
 
-namespace {
-
-// Recording streams on the test audio server.
-int recording_streams()
-{
-    QProcess pactl;
-    pactl.start(QStringLiteral("pactl"), {"list", "short", "source-outputs"});
-    if (!pactl.waitForFinished(5000))
-        return -1;
-    return int(pactl.readAllStandardOutput().count('\n'));
-}
-
-} // namespace
-
 void TestClosing::close_while_dictation_waits_for_speech()
 {
     if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
@@ -86,13 +73,13 @@ void TestClosing::close_while_dictation_waits_for_speech()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("TRADUTTORE_SPEECH_KEY", "test-key");
     env.insert("TRADUTTORE_SPEECH_URL", server.url("/v1/speech:recognize").toString());
-    const int before = recording_streams();
+    const int before = dictation_audio::recording_streams();
     QVERIFY(before >= 0);
     QProcess process;
     start_probe(process, env);
     process.write("click voice_input_button\n");
     // The microphone hears only silence: the job waits for speech for ever.
-    QTRY_COMPARE_WITH_TIMEOUT(recording_streams(), before + 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(dictation_audio::recording_streams(), before + 1, 10000);
     process.write("close\n");
     expect_clean_exit(process, 3000);
     QVERIFY(server.requests().isEmpty());

@@ -48,15 +48,6 @@ namespace {
 const QByteArray kKey = "chiave-di-prova-123";
 
 // Recording streams open on the audio server.
-int recording_streams()
-{
-    QProcess pactl;
-    pactl.start(QStringLiteral("pactl"), {"list", "short", "source-outputs"});
-    if (!pactl.waitForFinished(5000))
-        return -1;
-    return int(pactl.readAllStandardOutput().count('\n'));
-}
-
 // Sample rate and length of a FLAC stream, from its STREAMINFO block.
 std::pair<int, double> flac_rate_and_ms(const QByteArray &flac)
 {
@@ -95,7 +86,7 @@ void TestDictationPipeline::initTestCase()
 {
     if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
         QSKIP("needs the headless audio server of scripts/test.sh (PULSE_SERVER unset)");
-    QVERIFY(recording_streams() >= 0);
+    QVERIFY(dictation_audio::recording_streams() >= 0);
     QString error;
     const QByteArray speech =
         dictation_audio::speech(QStringLiteral("Buongiorno a tutti."), &error);
@@ -113,7 +104,7 @@ void TestDictationPipeline::init()
 {
     qputenv("TRADUTTORE_SPEECH_KEY", kKey);
     m_problems.clear();
-    m_streams = recording_streams();
+    m_streams = dictation_audio::recording_streams();
     Services services = fake_services(true, std::make_shared<FakeTranslationState>());
     services.speech_recognizer = Services::real().speech_recognizer;
     m_services = std::make_unique<ScopedServices>(std::move(services));
@@ -127,7 +118,7 @@ void TestDictationPipeline::cleanup()
     }
     m_services.reset();
     // Every dictation lets go of the microphone when it ends.
-    QTRY_COMPARE(recording_streams(), m_streams);
+    QTRY_COMPARE(dictation_audio::recording_streams(), m_streams);
 }
 
 HttpResponse TestDictationPipeline::check_request(const HttpRequest &request)
@@ -198,7 +189,7 @@ void TestDictationPipeline::one_utterance()
     QSignalSpy errors(&job, &VoiceInputThread::error);
     StopOnExit stop{job};
     job.start();
-    QTRY_COMPARE(recording_streams(), m_streams + 1);
+    QTRY_COMPARE(dictation_audio::recording_streams(), m_streams + 1);
     play_utterance();
 
     QTRY_COMPARE_WITH_TIMEOUT(results.size() + errors.size(), 1, 15000);
@@ -239,7 +230,7 @@ void TestDictationPipeline::interrupted_while_waiting_reports_nothing()
     QSignalSpy errors(&job, &VoiceInputThread::error);
     StopOnExit stop{job};
     job.start();
-    QTRY_COMPARE(recording_streams(), m_streams + 1);
+    QTRY_COMPARE(dictation_audio::recording_streams(), m_streams + 1);
 
     QElapsedTimer clock;
     clock.start();
@@ -255,7 +246,7 @@ void TestDictationPipeline::closing_the_window_while_waiting_ends_at_once()
     auto window = std::make_unique<MainWindow>();
     window->show();
     window->findChild<QPushButton *>("voice_input_button")->click();
-    QTRY_COMPARE(recording_streams(), m_streams + 1);
+    QTRY_COMPARE(dictation_audio::recording_streams(), m_streams + 1);
 
     const int abandoned = abandoned_job_count();
     QElapsedTimer clock;

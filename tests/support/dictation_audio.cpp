@@ -127,4 +127,13 @@ bool write_wav(const QString &path, const QByteArray &pcm)
     return out.status() == QDataStream::Ok;
 }
 
+int recording_streams()
+{
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), {"list", "short", "source-outputs"});
+    if (!pactl.waitForFinished(5000))
+        return -1;
+    return int(pactl.readAllStandardOutput().count('\n'));
+}
+
 } // namespace dictation_audio

@@ -25,6 +25,9 @@ inline double duration_ms(const QByteArray &pcm)
     return pcm.size() / 2 * 1000.0 / kRate;
 }
 
+// Recording streams open on the test audio server; -1 when pactl failed.
+int recording_streams();
+
 // Writes PCM as a WAV file.
 bool write_wav(const QString &path, const QByteArray &pcm);
 
