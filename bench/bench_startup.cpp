@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kRuns = 11;
+constexpr int kRuns = 31;
 
 class FirstPaint : public QObject {
 public:
@@ -31,6 +31,8 @@ public:
     {
         if (event->type() == QEvent::Paint && !m_done) {
             m_done = true;
+            std::printf("painted\n");
+            std::fflush(stdout);
             QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         }
         return QObject::eventFilter(watched, event);
@@ -86,17 +88,22 @@ int child(int argc, char *argv[], bool app_window)
     return app.exec();
 }
 
-double median_ms(const QString &mode)
+double run_ms(const QString &mode)
 {
-    QList<double> runs;
-    for (int i = 0; i < kRuns; ++i) {
-        QProcess process;
-        QElapsedTimer timer;
-        timer.start();
-        process.start(QCoreApplication::applicationFilePath(), {mode});
-        process.waitForFinished(30000);
-        runs.append(timer.nsecsElapsed() / 1e6);
+    QProcess process;
+    QElapsedTimer timer;
+    timer.start();
+    process.start(QCoreApplication::applicationFilePath(), {mode});
+    // Timed to the first paint, not to the process's exit.
+    while (!process.canReadLine() && process.waitForReadyRead(30000)) {
     }
+    const double ms = timer.nsecsElapsed() / 1e6;
+    process.waitForFinished(30000);
+    return ms;
+}
+
+double median(QList<double> runs)
+{
     std::sort(runs.begin(), runs.end());
     return runs.at(runs.size() / 2);
 }
@@ -109,9 +116,14 @@ int main(int argc, char *argv[])
         return child(argc, argv, qstrcmp(argv[1], "app") == 0);
 
     QCoreApplication app(argc, argv);
-    // Process start to first paint, including the process's own exit.
-    const double bare = median_ms(QStringLiteral("bare"));
-    const double real = median_ms(QStringLiteral("app"));
+    // Interleaved, so that drift of the machine's speed hits both alike.
+    QList<double> bare_runs, app_runs;
+    for (int i = 0; i < kRuns; ++i) {
+        bare_runs.append(run_ms(QStringLiteral("bare")));
+        app_runs.append(run_ms(QStringLiteral("app")));
+    }
+    const double bare = median(bare_runs);
+    const double real = median(app_runs);
     std::printf("start-up to first paint (median of %d runs, offscreen):\n", kRuns);
     std::printf("  bare QMainWindow, same widgets: %7.1f ms\n", bare);
     std::printf("  Traduttore window:              %7.1f ms\n", real);
