@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
@@ -32,6 +33,8 @@ private slots:
     void alt_shortcuts();
     void keys_reach_their_handlers_data();
     void keys_reach_their_handlers();
+    void every_way_reaches_its_command_data();
+    void every_way_reaches_its_command();
     void output_is_read_only_and_return_starts_nothing();
     void speed_range();
     void closing_data();
@@ -324,6 +327,102 @@ void TestMainWindow::keys_reach_their_handlers()
     QTest::keyClick(target, Qt::Key_T, Qt::AltModifier);
     QTRY_VERIFY(box->seen);
     QCOMPARE(box->text, QStringLiteral("Inserisci un testo da tradurre."));
+}
+
+void TestMainWindow::every_way_reaches_its_command_data()
+{
+    // how: "Alt+X" / "Ctrl+X" typed in the focus widget, "menu:Item" or "button:name".
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text"); // empty: not a message box
+
+    const QString no_output_to_read = QStringLiteral("Nessun testo tradotto da leggere.");
+    const QString no_output_to_save = QStringLiteral("Nessun testo tradotto da salvare.");
+    const QString no_input = QStringLiteral("Inserisci un testo da tradurre.");
+    const QString no_recognizer = QStringLiteral("Errore: riconoscimento vocale non disponibile.");
+    const QString files = QStringLiteral("Seleziona file di testo");
+    const QString voices = QStringLiteral("Gestione Voci TTS");
+
+    QTest::newRow("Alt+A") << "Alt+A"
+                           << "input_text"
+                           << "Errore" << no_output_to_read;
+    QTest::newRow("button Ascolta") << "button:speak_button"
+                                    << ""
+                                    << "Errore" << no_output_to_read;
+    QTest::newRow("Alt+T") << "Alt+T"
+                           << "speed_spinbox"
+                           << "Errore" << no_input;
+    QTest::newRow("Alt+P") << "Alt+P"
+                           << "input_text"
+                           << "Errore riconoscimento vocale" << no_recognizer;
+    QTest::newRow("button Parla") << "button:voice_input_button"
+                                  << ""
+                                  << "Errore riconoscimento vocale" << no_recognizer;
+    QTest::newRow("Alt+O") << "Alt+O"
+                           << "speed_spinbox" << files << "";
+    QTest::newRow("Ctrl+O") << "Ctrl+O"
+                            << "input_text" << files << "";
+    QTest::newRow("menu Carica File") << "menu:Carica File"
+                                      << "" << files << "";
+    QTest::newRow("button Carica file") << "button:load_file_button"
+                                        << "" << files << "";
+    QTest::newRow("Alt+S") << "Alt+S"
+                           << "input_text"
+                           << "Errore" << no_output_to_save;
+    QTest::newRow("Ctrl+S") << "Ctrl+S"
+                            << "speed_spinbox"
+                            << "Errore" << no_output_to_save;
+    QTest::newRow("menu Salva") << "menu:Salva"
+                                << ""
+                                << "Errore" << no_output_to_save;
+    QTest::newRow("button Salva") << "button:save_button"
+                                  << ""
+                                  << "Errore" << no_output_to_save;
+    QTest::newRow("Alt+M") << "Alt+M"
+                           << "input_text" << voices << "";
+    QTest::newRow("Ctrl+M") << "Ctrl+M"
+                            << "speed_spinbox" << voices << "";
+    QTest::newRow("menu Gestione voci TTS") << "menu:Gestione voci TTS"
+                                            << "" << voices << "";
+    QTest::newRow("button TTS") << "button:tts_manager_button"
+                                << "" << voices << "";
+}
+
+void TestMainWindow::every_way_reaches_its_command()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, focus);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+
+    QString seen_title, seen_text;
+    ModalAnswer answer([&](QWidget *modal) {
+        seen_title = modal->windowTitle();
+        if (auto *box = qobject_cast<QMessageBox *>(modal))
+            seen_text = box->text();
+    });
+    if (how.startsWith(u"menu:")) {
+        const QString item = how.mid(5);
+        for (QAction *menu : m_window->menuBar()->actions()) {
+            for (QAction *action : menu->menu()->actions()) {
+                if (action->text() == item)
+                    action->trigger();
+            }
+        }
+    } else if (how.startsWith(u"button:")) {
+        m_window->findChild<QPushButton *>(how.mid(7))->click();
+    } else {
+        QVERIFY(m_fixture.activate());
+        auto *target = m_window->findChild<QWidget *>(focus);
+        target->setFocus();
+        const QKeySequence keys(how);
+        QTest::keySequence(target, keys);
+    }
+    QTRY_VERIFY(answer.ran());
+    QCOMPARE(seen_title, title);
+    QCOMPARE(seen_text, text);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
 }
 
 void TestMainWindow::output_is_read_only_and_return_starts_nothing()
