@@ -9,7 +9,7 @@ audio_env_start() {
   chmod 700 "$AUDIO_ENV_DIR"
   export XDG_RUNTIME_DIR="$AUDIO_ENV_DIR/run"
   mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-  export HOME_FOR_AUDIO="$AUDIO_ENV_DIR/home"
+  local HOME_FOR_AUDIO="$AUDIO_ENV_DIR/home"
   mkdir -p "$HOME_FOR_AUDIO"
   local socket="$AUDIO_ENV_DIR/pulse.socket"
   export PULSE_SERVER="unix:$socket"

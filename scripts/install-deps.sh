@@ -11,6 +11,7 @@ PACKAGES=(
   qt6-speech-speechd-plugin qt6-qpa-plugins
   speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
   pulseaudio pulseaudio-utils sox
+  fonts-dejavu-core
 )
 
 missing=()

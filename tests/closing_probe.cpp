@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <cstdio>
-#include <cstdlib>
 #include <unistd.h>
 
 int main(int argc, char *argv[])
@@ -62,9 +61,5 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
         status = app.exec();
     }
-    if (abandoned_job_count() > 0) {
-        std::fflush(stdout);
-        std::_Exit(status);
-    }
-    return status;
+    return finish_process(status);
 }

@@ -20,6 +20,8 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -55,6 +57,15 @@ template <typename Job> void stop_job(std::unique_ptr<Job> &job)
 int abandoned_job_count()
 {
     return g_abandoned_jobs.load();
+}
+
+int finish_process(int status)
+{
+    if (abandoned_job_count() > 0) {
+        std::fflush(stdout);
+        std::_Exit(status);
+    }
+    return status;
 }
 
 MainWindow::MainWindow()

@@ -114,6 +114,10 @@ private:
     std::unique_ptr<TTSThread> tts_thread;
 };
 
-// Jobs that did not stop when the window went; main() then ends the process
-// without running static destructors under them.
+// Jobs that did not stop when the window went.
 int abandoned_job_count();
+
+// Called once the window is gone: returns status, or, while an abandoned job
+// is still blocked in a system call, ends the process with it at once rather
+// than tear down what that job may still touch.
+int finish_process(int status);
