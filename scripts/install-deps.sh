@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-declarative-dev qt6-speech-dev qt6-multimedia-dev
-  qt6-httpserver-dev qt6-websockets-dev libxkbcommon-dev
+  libxkbcommon-dev
   libflac++-dev libwebrtc-audio-processing-dev libspeechd-dev
   qt6-speech-speechd-plugin qt6-qpa-plugins
   speech-dispatcher speech-dispatcher-espeak-ng espeak-ng

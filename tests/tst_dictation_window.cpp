@@ -3,6 +3,7 @@
 #include "support/fake_recognizer.h"
 #include "support/fake_services.h"
 #include "support/modal.h"
+#include "support/window_fixture.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -34,20 +35,19 @@ const QString kListening = QStringLiteral("Ascolto...");
 struct Harness {
     std::shared_ptr<FakeTranslationState> translation = std::make_shared<FakeTranslationState>();
     std::shared_ptr<FakeRecognizerState> recognizer = std::make_shared<FakeRecognizerState>();
-    ScopedServices services;
-    std::unique_ptr<MainWindow> window;
+    WindowFixture fixture;
+    MainWindow *window = nullptr;
     QPushButton *button = nullptr;
     QLineEdit *input = nullptr;
     QLineEdit *output = nullptr;
 
     explicit Harness(bool connected = true)
-        : services(with_fake_recognizer(fake_services(connected, translation), recognizer))
-        , window(std::make_unique<MainWindow>())
-        , button(window->findChild<QPushButton *>("voice_input_button"))
-        , input(window->findChild<QLineEdit *>("input_text"))
-        , output(window->findChild<QLineEdit *>("output_text"))
     {
-        window->show();
+        fixture.start(with_fake_recognizer(fake_services(connected, translation), recognizer));
+        window = fixture.window();
+        button = fixture.find<QPushButton>("voice_input_button");
+        input = fixture.find<QLineEdit>("input_text");
+        output = fixture.find<QLineEdit>("output_text");
     }
 
     bool translation_started() const
@@ -55,13 +55,9 @@ struct Harness {
         return window->findChild<QProgressBar *>("progress_bar") != nullptr;
     }
 
-    bool activate()
-    {
-        window->activateWindow();
-        return QTest::qWaitForWindowActive(window.get());
-    }
+    bool activate() { return fixture.activate(); }
 
-    void press_alt_p() { QTest::keyClick(window.get(), Qt::Key_P, Qt::AltModifier); }
+    void press_alt_p() { QTest::keyClick(window, Qt::Key_P, Qt::AltModifier); }
 };
 
 } // namespace
@@ -263,7 +259,7 @@ void TestDictationWindow::closing_while_waiting_for_speech_ends_at_once()
     const int abandoned = abandoned_job_count();
     QElapsedTimer clock;
     clock.start();
-    h.window.reset();
+    h.fixture.stop();
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(abandoned_job_count(), abandoned);
     QCOMPARE(h.recognizer->released.load(), 1);

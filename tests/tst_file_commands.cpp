@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -23,22 +22,18 @@ namespace {
 const QString kSaved = QStringLiteral("<perché\nsì>");
 
 // While it lives, answers each modal dialog once: message boxes are recorded
-// and closed with OK, any other dialog goes to the handler. A dialog the
-// handler leaves open is rejected, so no test waits for ever.
+// and closed with OK, any other dialog goes to the handler.
 class ModalScript {
 public:
     using Handler = std::function<void(QDialog *)>;
 
     explicit ModalScript(Handler handler = {})
         : m_handler(std::move(handler))
+        , m_answer([this](QWidget *modal) { answer(modal); })
     {
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { poll(); });
-        m_timer.start();
     }
 
     struct Box {
-        bool seen = false;
         QString title;
         QString text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -47,31 +42,21 @@ public:
     QStringList dialogs; // titles of the other dialogs
 
 private:
-    void poll()
+    void answer(QWidget *modal)
     {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || m_handled.contains(modal))
-            return;
-        m_handled.append(modal);
         if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-            boxes.append({true, box->windowTitle(), box->text(), box->icon()});
+            boxes.append({box->windowTitle(), box->text(), box->icon()});
             if (QAbstractButton *ok = box->button(QMessageBox::Ok))
                 ok->click();
-            else
-                box->reject();
             return;
         }
         dialogs.append(modal->windowTitle());
-        QPointer<QWidget> guarded(modal);
         if (m_handler)
             m_handler(qobject_cast<QDialog *>(modal));
-        if (guarded && guarded->isVisible())
-            qobject_cast<QDialog *>(guarded.data())->reject();
     }
 
     Handler m_handler;
-    QTimer m_timer;
-    QList<QPointer<QWidget>> m_handled;
+    ModalAnswer m_answer; // last: it calls back into the members above
 };
 
 // Root passes every permission check; this thread gives that up for a scope

@@ -2,6 +2,7 @@
 #include "support/fake_services.h"
 #include "support/fake_speech_engine.h"
 #include "support/modal.h"
+#include "support/window_fixture.h"
 
 #include <QInputDialog>
 #include <QLineEdit>
@@ -93,14 +94,13 @@ class Fixture {
 public:
     explicit Fixture(const std::shared_ptr<FakeSpeechState> &speech)
         : speech(speech)
-        , services(fake_speech_services(speech, no_services()))
     {
-        window = std::make_unique<MainWindow>();
-        window->show();
-        output = window->findChild<QLineEdit *>("output_text");
-        speak = window->findChild<QPushButton *>("speak_button");
-        speed = window->findChild<QSpinBox *>("speed_spinbox");
-        manager = window->findChild<QPushButton *>("tts_manager_button");
+        fixture.start(fake_speech_services(speech, no_services()));
+        window = fixture.window();
+        output = fixture.find<QLineEdit>("output_text");
+        speak = fixture.find<QPushButton>("speak_button");
+        speed = fixture.find<QSpinBox>("speed_spinbox");
+        manager = fixture.find<QPushButton>("tts_manager_button");
     }
 
     // One opening of the voice dialog: click rows, then end it.
@@ -169,8 +169,8 @@ public:
     }
 
     std::shared_ptr<FakeSpeechState> speech;
-    ScopedServices services;
-    std::unique_ptr<MainWindow> window;
+    WindowFixture fixture;
+    MainWindow *window = nullptr;
     QLineEdit *output = nullptr;
     QPushButton *speak = nullptr;
     QSpinBox *speed = nullptr;
@@ -409,12 +409,11 @@ void TestSpeakTranslation::busy_job_ignores_requests()
     // Alt+A reaches the handler while the button is disabled: nothing at all.
     f.output->setText(QStringLiteral("Secondo"));
     f.speed->setValue(200);
-    f.window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    QVERIFY(f.fixture.activate());
     {
         StdoutCapture capture;
         ModalAnswer no_box([](QWidget *) {});
-        QTest::keyClick(f.window.get(), Qt::Key_A, Qt::AltModifier);
+        QTest::keyClick(f.window, Qt::Key_A, Qt::AltModifier);
         QCOMPARE(capture.stop(), QString());
         QVERIFY(!no_box.ran());
         QCOMPARE(speech->speeches().size(), 1);
@@ -498,7 +497,7 @@ void TestSpeakTranslation::closing_while_speaking_stops_the_job()
     QTRY_VERIFY(speech->speaking());
 
     const int abandoned = abandoned_job_count();
-    f.window.reset();
+    f.fixture.stop();
     QCOMPARE(abandoned_job_count(), abandoned);
     QVERIFY(!speech->speaking());
 }
