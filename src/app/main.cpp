@@ -1,10 +1,13 @@
 #include "app/main_window.h"
 
 #include <QApplication>
+#include <QNetworkProxyFactory>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // Translation and speech requests go through the desktop's proxy, if any.
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
     int status = 0;
     {
         MainWindow window;

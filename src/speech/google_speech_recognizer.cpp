@@ -6,7 +6,6 @@
 #include "utterance_detector.h"
 
 #include <QNetworkAccessManager>
-#include <QNetworkProxyFactory>
 #include <QNetworkRequest>
 
 GoogleSpeechRecognizer::GoogleSpeechRecognizer(SpeechSettings settings, int request_timeout_ms)
@@ -64,10 +63,8 @@ RecognitionOutcome GoogleSpeechRecognizer::transcribe(const Utterance &utterance
     if (flac.isEmpty())
         return {RecognitionOutcome::Kind::OtherFailure, error};
 
-    if (!m_manager) {
-        QNetworkProxyFactory::setUseSystemConfiguration(true);
+    if (!m_manager)
         m_manager = std::make_unique<QNetworkAccessManager>();
-    }
     QNetworkRequest request(m_settings.url);
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/json; charset=utf-8"));

@@ -3,7 +3,6 @@
 #include "platform/network_wait.h"
 
 #include <QNetworkAccessManager>
-#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
@@ -12,7 +11,6 @@ GoogleTranslateClient::GoogleTranslateClient(TranslateSettings settings, int tim
     , m_timeout_ms(timeout_ms)
     , m_manager(std::make_unique<QNetworkAccessManager>())
 {
-    QNetworkProxyFactory::setUseSystemConfiguration(true);
 }
 
 GoogleTranslateClient::~GoogleTranslateClient() = default;
