@@ -2,6 +2,7 @@
 // the delay from the end of speech to the recognition request being sent.
 // Prints; asserts nothing.
 
+#include "app/real_services.h"
 #include "platform/services.h"
 #include "speech/flac_encoding.h"
 #include "speech/utterance_detector.h"
@@ -123,7 +124,7 @@ void delay_to_request(const QByteArray &speech)
     qputenv("TRADUTTORE_SPEECH_URL", server.url("/v1/speech:recognize").toEncoded());
     qputenv("TRADUTTORE_SPEECH_KEY", "bench");
     Services services = no_services();
-    services.speech_recognizer = Services::real().speech_recognizer;
+    services.speech_recognizer = real_services().speech_recognizer;
     ScopedServices scoped(services);
 
     // The virtual microphone's chain hands its first client of a fresh audio

@@ -3,6 +3,7 @@
 // "Ascolta" to the first sound on the speaker, and what opening the window's
 // engine adds to the start-up. Prints figures; asserts nothing.
 #include "app/main_window.h"
+#include "app/real_services.h"
 #include "platform/services.h"
 #include "speech/qt_speech_engine.h"
 #include "speech/tts_manager_dialog.h"
@@ -25,7 +26,7 @@ Services with_engine(bool real_engine)
 {
     Services s = no_services();
     if (real_engine)
-        s.speech_engine = Services::real().speech_engine;
+        s.speech_engine = real_services().speech_engine;
     return s;
 }
 

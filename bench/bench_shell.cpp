@@ -3,6 +3,7 @@
 
 #include "app/connectivity_probe.h"
 #include "app/main_window.h"
+#include "app/real_services.h"
 #include "app/text_files.h"
 #include "platform/services.h"
 #include "speech/speech_engine.h"
@@ -43,7 +44,7 @@ double median_ms(const std::function<void()> &run)
 
 Services with_probe(std::function<std::unique_ptr<ConnectivityProbe>()> probe)
 {
-    Services services = Services::real();
+    Services services = real_services();
     services.connectivity_probe = std::move(probe);
     // Only the probe is measured: no speech service is opened.
     services.speech_engine = [] { return std::unique_ptr<SpeechEngine>(); };

@@ -3,6 +3,7 @@
 //   bench_startup            runs both several times and prints the figures
 //   bench_startup app|bare   one child run; prints milliseconds to first paint
 #include "app/main_window.h"
+#include "app/real_services.h"
 #include "platform/services.h"
 #include "support/fake_services.h"
 
@@ -75,7 +76,7 @@ int child(int argc, char *argv[], bool app_window)
     if (app_window) {
         // The real services as the program starts them, but no probe of the
         // internet: its cost is measured on its own.
-        Services services = Services::real();
+        Services services = real_services();
         services.connectivity_probe = [] { return std::make_unique<FakeProbe>(false); };
         install_services(services);
         window = std::make_unique<MainWindow>();

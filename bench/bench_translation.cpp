@@ -1,5 +1,6 @@
 // Translation of 1 and 7 chunks through the real client against a loopback
 // fake of the web protocol, with 0 and 20 ms of added latency per answer.
+#include "app/real_services.h"
 #include "platform/services.h"
 #include "support/fake_http_server.h"
 #include "translation/google_translate_client.h"
@@ -26,7 +27,7 @@ Figures run_job(int chunks, int latency_ms)
         r.delay_ms = latency_ms;
         return r;
     });
-    Services services = Services::real();
+    Services services = real_services();
     TranslateSettings settings;
     settings.url = server.url(QStringLiteral("/translate_a/single"));
     services.translation_client = [settings] {

@@ -1,11 +1,5 @@
 # Read-aloud: dialog open time, "Ascolta" to first sound, start-up cost of the
 # window's engine. Run inside the headless audio env:
 #   source scripts/audio-env.sh && audio_env_start && build/bench/bench_read_aloud; audio_env_stop
-if(TARGET traduttore_test_support)
-  find_package(Qt6 REQUIRED COMPONENTS Test)
-  qt_add_executable(bench_read_aloud
-    bench_read_aloud.cpp
-    ${PROJECT_SOURCE_DIR}/tests/support/sink_recorder.h
-    ${PROJECT_SOURCE_DIR}/tests/support/sink_recorder.cpp)
-  target_link_libraries(bench_read_aloud PRIVATE traduttore_test_support)
-endif()
+qt_add_executable(bench_read_aloud bench_read_aloud.cpp)
+target_link_libraries(bench_read_aloud PRIVATE traduttore_sink_recorder)

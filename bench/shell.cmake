@@ -1,2 +1,2 @@
 qt_add_executable(bench_shell bench_shell.cpp)
-target_link_libraries(bench_shell PRIVATE traduttore_core)
+target_link_libraries(bench_shell PRIVATE traduttore_app)

@@ -6,6 +6,7 @@
 //   close                  closes the window as the title bar would
 // "ready" is printed once the window is shown.
 #include "app/main_window.h"
+#include "app/real_services.h"
 #include "support/fake_services.h"
 
 #include <QApplication>
@@ -18,7 +19,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    Services services = Services::real();
+    Services services = real_services();
     const bool connected = qEnvironmentVariable("CLOSING_PROBE_CONNECTED") != "0";
     services.connectivity_probe = [connected] { return std::make_unique<FakeProbe>(connected); };
     install_services(services);

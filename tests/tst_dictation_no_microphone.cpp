@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "app/real_services.h"
 #include "platform/services.h"
 #include "support/fake_services.h"
 #include "support/modal.h"
@@ -19,7 +20,7 @@ void TestDictationNoMicrophone::ends_in_the_error_box_and_idle()
     qputenv("TRADUTTORE_SPEECH_KEY", "chiave");
     qputenv("TRADUTTORE_SPEECH_URL", "http://127.0.0.1:9/v1/speech:recognize");
     Services services = fake_services(true, std::make_shared<FakeTranslationState>());
-    services.speech_recognizer = Services::real().speech_recognizer;
+    services.speech_recognizer = real_services().speech_recognizer;
     ScopedServices scoped(services);
 
     MainWindow window;

@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "app/real_services.h"
 #include "platform/services.h"
 #include "speech/voice_input_thread.h"
 #include "support/dictation_audio.h"
@@ -106,7 +107,7 @@ void TestDictationPipeline::init()
     m_problems.clear();
     m_streams = dictation_audio::recording_streams();
     Services services = fake_services(true, std::make_shared<FakeTranslationState>());
-    services.speech_recognizer = Services::real().speech_recognizer;
+    services.speech_recognizer = real_services().speech_recognizer;
     m_services = std::make_unique<ScopedServices>(std::move(services));
 }
 

@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "app/real_services.h"
 #include "platform/services.h"
 #include "speech/speechd_engine.h"
 #include "speech/tts_manager_dialog.h"
@@ -24,7 +25,7 @@ const QString kSentence = QStringLiteral("Buongiorno, questa è una prova della 
 Services real_speech()
 {
     Services s = no_services();
-    s.speech_engine = Services::real().speech_engine;
+    s.speech_engine = real_services().speech_engine;
     return s;
 }
 

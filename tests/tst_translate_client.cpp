@@ -1,3 +1,4 @@
+#include "app/real_services.h"
 #include "platform/services.h"
 #include "support/fake_http_server.h"
 #include "translation/google_translate_client.h"
@@ -44,7 +45,7 @@ TranslateSettings cloud_settings(const FakeHttpServer &server, const QByteArray 
 // Jobs get the real client, pointed at the fake.
 Services real_client_for(const FakeHttpServer &server)
 {
-    Services services = Services::real();
+    Services services = real_services();
     const TranslateSettings settings = web_settings(server);
     services.translation_client = [settings] {
         return std::make_unique<GoogleTranslateClient>(settings);

@@ -1,14 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "platform/connectivity_probe.h"
 
-// One connection attempt that tells whether the internet could be reached.
-class ConnectivityProbe {
-public:
-    virtual ~ConnectivityProbe() = default;
-    // Blocks until the attempt succeeds or the system gives up.
-    virtual bool reachable() = 0;
-};
+#include <QString>
 
 // A TCP connection to a public web host, closed at once with nothing sent.
 class TcpConnectivityProbe final : public ConnectivityProbe {

@@ -1,4 +1,5 @@
-#include "app/main_window.h"
+#include "main_window.h"
+#include "real_services.h"
 
 #include <QApplication>
 #include <QNetworkProxyFactory>
@@ -6,6 +7,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    install_services(real_services());
     // Translation and speech requests go through the desktop's proxy, if any.
     QNetworkProxyFactory::setUseSystemConfiguration(true);
     int status = 0;

@@ -1,6 +1,5 @@
 #include "main_window.h"
 
-#include "connectivity_probe.h"
 #include "platform/services.h"
 #include "speech/speech_engine.h"
 #include "speech/tts_thread.h"

@@ -1,5 +1,5 @@
-#include "connectivity_probe.h"
 #include "main_window.h"
+#include "platform/connectivity_probe.h"
 #include "platform/services.h"
 
 #include <QLabel>

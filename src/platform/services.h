@@ -8,16 +8,15 @@ class SpeechEngine;
 class SpeechRecognizer;
 class TranslationClient;
 
-// The one place where platform services are made. Jobs call these factories
-// inside run(), on their own thread; tests install fakes with ScopedServices.
+// The seam through which every platform service is made. Jobs call these
+// factories inside run(), on their own thread. The program installs the real
+// services at start (app/real_services.h); tests install fakes with
+// ScopedServices. Nothing is installed until then.
 struct Services {
     std::function<std::unique_ptr<ConnectivityProbe>()> connectivity_probe;
     std::function<std::unique_ptr<TranslationClient>()> translation_client;
     std::function<std::unique_ptr<SpeechRecognizer>()> speech_recognizer;
     std::function<std::unique_ptr<SpeechEngine>()> speech_engine;
-
-    // The real implementations, configured from the environment.
-    static Services real();
 };
 
 // A copy of the installed services; safe from any thread.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/connectivity_probe.h"
+#include "platform/connectivity_probe.h"
 #include "platform/services.h"
 #include "speech/speech_engine.h"
 #include "speech/speech_recognizer.h"
