@@ -15,15 +15,59 @@ private slots:
     void web_protocol_request_and_answer();
     void failures_data();
     void failures();
+    void client_ids_data();
+    void client_ids();
+    void working_id_is_remembered();
+    void client_setting_from_environment();
     void stalled_server_times_out();
     void refused_port();
     void cloud_protocol_with_key();
     void rejected_key_quotes_the_service();
+    void key_quota_names_the_key();
     void one_connection_serves_every_chunk();
     void failing_chunk_stops_the_job();
 };
 
+using Blocks = QHash<QString, int>; // client id -> status of its block page
+Q_DECLARE_METATYPE(Blocks)
+Q_DECLARE_METATYPE(HttpResponse)
+
 namespace {
+
+// Small bounds, so hostile answers end quickly.
+HttpLimits test_limits(int inactivity_ms = 20000)
+{
+    HttpLimits limits;
+    limits.max_body_bytes = 64 * 1024;
+    limits.inactivity_ms = inactivity_ms;
+    limits.deadline_ms = 3000;
+    return limits;
+}
+
+std::unique_ptr<GoogleTranslateClient> fresh_client(TranslateSettings settings,
+                                                    HttpLimits limits = test_limits())
+{
+    return std::make_unique<GoogleTranslateClient>(std::move(settings), limits,
+                                                   std::make_shared<WebClientMemory>());
+}
+
+// The keyless endpoint as it answers today: blocked ids get the block page,
+// the others a translation that names the id.
+HttpResponse answer_by_client(const HttpRequest &request, const Blocks &blocks)
+{
+    const QString id = fake_google::web_client_id(request);
+    if (blocks.contains(id))
+        return fake_google::block_page(blocks.value(id));
+    return fake_google::web_translation({QStringLiteral("tradotto da "), id});
+}
+
+QStringList clients_asked(const FakeHttpServer &server)
+{
+    QStringList ids;
+    for (const HttpRequest &request : server.requests())
+        ids.append(fake_google::web_client_id(request));
+    return ids;
+}
 
 TranslateSettings web_settings(const FakeHttpServer &server)
 {
@@ -47,8 +91,9 @@ Services real_client_for(const FakeHttpServer &server)
 {
     Services services = real_services();
     const TranslateSettings settings = web_settings(server);
-    services.translation_client = [settings] {
-        return std::make_unique<GoogleTranslateClient>(settings);
+    const auto memory = std::make_shared<WebClientMemory>();
+    services.translation_client = [settings, memory] {
+        return std::make_unique<GoogleTranslateClient>(settings, translation_limits(), memory);
     };
     return services;
 }
@@ -73,9 +118,9 @@ void TestTranslateClient::web_protocol_request_and_answer()
         return HttpResponse{200,
                             R"([[["Good morning. ","Buongiorno. "],["Bye","Ciao"]],null,"it"])"};
     });
-    GoogleTranslateClient client(web_settings(server));
+    const auto client = fresh_client(web_settings(server));
     const QString text = QString(3000, QChar(0x00E8)) + QStringLiteral(" & = + 😀");
-    const TranslationReply reply = client.translate(text, "zh-cn", "en");
+    const TranslationReply reply = client->translate(text, "zh-cn", "en");
     QVERIFY2(reply.ok, qPrintable(reply.error));
     QCOMPARE(reply.text, QStringLiteral("Good morning. Bye"));
 
@@ -85,7 +130,7 @@ void TestTranslateClient::web_protocol_request_and_answer()
     QVERIFY(request.headers.value("content-type").startsWith("application/x-www-form-urlencoded"));
     QVERIFY(!request.headers.contains("x-goog-api-key"));
     const QUrlQuery query(QUrl(QString::fromLatin1(request.target)));
-    QCOMPARE(query.queryItemValue("client"), QStringLiteral("gtx"));
+    QCOMPARE(query.queryItemValue("client"), QStringLiteral("dict-chrome-ex"));
     QCOMPARE(query.queryItemValue("sl"), QStringLiteral("zh-CN"));
     QCOMPARE(query.queryItemValue("tl"), QStringLiteral("en"));
     QCOMPARE(form_value(request.body, "q"), text);
@@ -93,32 +138,166 @@ void TestTranslateClient::web_protocol_request_and_answer()
 
 void TestTranslateClient::failures_data()
 {
-    QTest::addColumn<int>("status");
-    QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<QString>("expected_part");
+    using Tail = HttpResponse::Tail;
+    QTest::addColumn<HttpResponse>("response");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("requests");
 
-    QTest::newRow("429") << 429 << QByteArray("Too Many Requests")
-                         << "rifiuta per ora le richieste da questo indirizzo (HTTP 429)";
-    QTest::newRow("captcha page")
-        << 403 << QByteArray("<html><body>unusual traffic from your computer</body></html>")
-        << "rifiuta per ora le richieste da questo indirizzo (HTTP 403)";
-    QTest::newRow("500") << 500 << QByteArray("boom") << "errore HTTP 500";
-    QTest::newRow("malformed JSON") << 200 << QByteArray("{not json") << "risposta non valida";
-    QTest::newRow("truncated JSON") << 200 << QByteArray(R"([[["Hel)") << "risposta non valida";
-    QTest::newRow("unexpected shape") << 200 << QByteArray(R"({"a":1})") << "risposta non valida";
+    const QString refused = QStringLiteral(
+        "il servizio rifiuta per ora le richieste da questo indirizzo (HTTP %1). Riprova più "
+        "tardi oppure imposta una chiave in TRADUTTORE_TRANSLATE_KEY.");
+    // A block answer is tried once with each of the three ids.
+    QTest::newRow("429 to every id")
+        << HttpResponse{429, "Too Many Requests"} << refused.arg(429) << 3;
+    QTest::newRow("403 page to every id") << fake_google::block_page(403) << refused.arg(403) << 3;
+    QTest::newRow("503 page to every id") << fake_google::block_page(503) << refused.arg(503) << 3;
+    QTest::newRow("500") << HttpResponse{500, "boom"}
+                         << "il servizio ha risposto con l'errore HTTP 500." << 1;
+    QTest::newRow("malformed JSON")
+        << HttpResponse{200, "{not json"}
+        << "il servizio ha dato una risposta non valida (JSON non leggibile)." << 1;
+    QTest::newRow("unexpected shape")
+        << HttpResponse{200, R"({"a":1})"}
+        << "il servizio ha dato una risposta non valida (attesa una lista JSON)." << 1;
+    QTest::newRow("null segments for a text")
+        << HttpResponse{200, R"([null,null,"it"])"}
+        << "il servizio ha dato una risposta non valida (nessun testo tradotto)." << 1;
+
+    HttpResponse cut = fake_google::web_translation({"hello"});
+    cut.content_length = cut.body.size() + 20;
+    cut.tail = Tail::Close;
+    QTest::newRow("body cut off before its length")
+        << cut << "la risposta del servizio si è interrotta prima della fine (connessione chiusa)."
+        << 1;
+    HttpResponse stall = cut;
+    stall.tail = Tail::Stall;
+    QTest::newRow("stall after the headers") << stall << "il server non ha risposto in tempo." << 1;
+    HttpResponse endless{200, "[[[\""};
+    endless.tail = Tail::Stream;
+    endless.content_length = HttpResponse::kNoLength;
+    QTest::newRow("endless body")
+        << endless << "la risposta del servizio supera 64 KiB: nessuna risposta vera è così grande."
+        << 1;
+    HttpResponse drip{200, "[[[\""};
+    drip.tail = Tail::Drip;
+    drip.content_length = HttpResponse::kNoLength;
+    drip.drip_interval_ms = 100;
+    QTest::newRow("one byte at a time")
+        << drip << "il servizio non ha completato la risposta entro 3 secondi." << 1;
+    QTest::newRow("redirect to another server")
+        << fake_google::redirect(307, QUrl("http://127.0.0.2:9/translate_a/single"))
+        << "il servizio ha rimandato la richiesta a un altro server (127.0.0.2); la richiesta "
+           "non è stata seguita."
+        << 1;
 }
 
 void TestTranslateClient::failures()
 {
-    QFETCH(int, status);
-    QFETCH(QByteArray, body);
-    QFETCH(QString, expected_part);
-    FakeHttpServer server([&](const HttpRequest &) { return HttpResponse{status, body}; });
-    GoogleTranslateClient client(web_settings(server));
-    const TranslationReply reply = client.translate("ciao", "it", "en");
+    QFETCH(HttpResponse, response);
+    QFETCH(QString, expected);
+    QFETCH(int, requests);
+    FakeHttpServer server([&](const HttpRequest &) { return response; });
+    const auto client = fresh_client(web_settings(server), test_limits(500));
+    const TranslationReply reply = client->translate("ciao", "it", "en");
     QVERIFY(!reply.ok);
-    QVERIFY2(reply.error.contains(expected_part), qPrintable(reply.error));
+    QCOMPARE(reply.error, expected);
     QVERIFY(reply.text.isEmpty());
+    QCOMPARE(server.requests().size(), requests);
+}
+
+void TestTranslateClient::client_ids_data()
+{
+    QTest::addColumn<QStringList>("setting"); // empty: the default order
+    QTest::addColumn<Blocks>("blocks");
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<QString>("outcome"); // the translation, or the failure's text
+
+    const QStringList defaults;
+    QTest::newRow("first id answers")
+        << defaults << Blocks{} << QStringList{"dict-chrome-ex"} << "tradotto da dict-chrome-ex";
+    QTest::newRow("first blocked by 429")
+        << defaults << Blocks{{"dict-chrome-ex", 429}} << QStringList{"dict-chrome-ex", "at"}
+        << "tradotto da at";
+    QTest::newRow("403 page, then 503 page, then an answer")
+        << defaults << Blocks{{"dict-chrome-ex", 403}, {"at", 503}}
+        << QStringList{"dict-chrome-ex", "at", "gtx"} << "tradotto da gtx";
+    QTest::newRow("every id blocked")
+        << defaults << Blocks{{"dict-chrome-ex", 429}, {"at", 429}, {"gtx", 429}}
+        << QStringList{"dict-chrome-ex", "at", "gtx"}
+        << "il servizio rifiuta per ora le richieste da questo indirizzo (HTTP 429). Riprova più "
+           "tardi oppure imposta una chiave in TRADUTTORE_TRANSLATE_KEY.";
+    QTest::newRow("the setting replaces the order")
+        << QStringList{"gtx", "webapp"} << Blocks{{"gtx", 429}} << QStringList{"gtx", "webapp"}
+        << "tradotto da webapp";
+    QTest::newRow("one id set, blocked")
+        << QStringList{"gtx"} << Blocks{{"gtx", 503}} << QStringList{"gtx"}
+        << "il servizio rifiuta per ora le richieste da questo "
+           "indirizzo (HTTP 503). Riprova più tardi oppure "
+           "imposta una chiave in TRADUTTORE_TRANSLATE_KEY.";
+}
+
+void TestTranslateClient::client_ids()
+{
+    QFETCH(QStringList, setting);
+    QFETCH(Blocks, blocks);
+    QFETCH(QStringList, asked);
+    QFETCH(QString, outcome);
+
+    FakeHttpServer server([&](const HttpRequest &r) { return answer_by_client(r, blocks); });
+    TranslateSettings settings = web_settings(server);
+    if (!setting.isEmpty())
+        settings.web_clients = setting;
+    const auto client = fresh_client(settings);
+    const TranslationReply reply = client->translate("ciao", "it", "en");
+    QCOMPARE(reply.ok ? reply.text : reply.error, outcome);
+    QCOMPARE(clients_asked(server), asked);
+}
+
+void TestTranslateClient::working_id_is_remembered()
+{
+    Blocks blocks{{"dict-chrome-ex", 429}};
+    FakeHttpServer server([&](const HttpRequest &r) { return answer_by_client(r, blocks); });
+    Services services = Services::real();
+    const TranslateSettings settings = web_settings(server);
+    const auto memory = std::make_shared<WebClientMemory>();
+    services.translation_client = [settings, memory] {
+        return std::make_unique<GoogleTranslateClient>(settings, translation_limits(), memory);
+    };
+    ScopedServices scoped(services);
+
+    {
+        TranslationThread job(QString(12000, 'a'), "it", "en");
+        QSignalSpy result(&job, &TranslationThread::result);
+        job.start();
+        QVERIFY(result.wait(10000));
+        QVERIFY(job.wait(5000));
+    }
+    // The blocked id costs one request in the first chunk only.
+    QCOMPARE(clients_asked(server), (QStringList{"dict-chrome-ex", "at", "at", "at"}));
+
+    // A later job starts with the id that worked; when that one is blocked
+    // too, the others are tried once each, in their order.
+    blocks.insert("at", 403);
+    {
+        TranslationThread job(QStringLiteral("ciao"), "it", "en");
+        QSignalSpy result(&job, &TranslationThread::result);
+        job.start();
+        QVERIFY(result.wait(10000));
+        QVERIFY(job.wait(5000));
+        QCOMPARE(result.first().first().toString(), QStringLiteral("tradotto da gtx"));
+    }
+    QCOMPARE(clients_asked(server).mid(4), (QStringList{"at", "dict-chrome-ex", "gtx"}));
+}
+
+void TestTranslateClient::client_setting_from_environment()
+{
+    qputenv("TRADUTTORE_TRANSLATE_CLIENT", " at ,gtx");
+    QCOMPARE(TranslateSettings::from_environment().web_clients, (QStringList{"at", "gtx"}));
+    qputenv("TRADUTTORE_TRANSLATE_CLIENT", ",,");
+    QCOMPARE(TranslateSettings::from_environment().web_clients, default_web_clients());
+    qunsetenv("TRADUTTORE_TRANSLATE_CLIENT");
+    QCOMPARE(TranslateSettings::from_environment().web_clients,
+             (QStringList{"dict-chrome-ex", "at", "gtx"}));
 }
 
 void TestTranslateClient::stalled_server_times_out()
@@ -128,10 +307,10 @@ void TestTranslateClient::stalled_server_times_out()
         r.never_answer = true;
         return r;
     });
-    GoogleTranslateClient client(web_settings(server), 300);
+    const auto client = fresh_client(web_settings(server), test_limits(300));
     QElapsedTimer timer;
     timer.start();
-    const TranslationReply reply = client.translate("ciao", "it", "en");
+    const TranslationReply reply = client->translate("ciao", "it", "en");
     QVERIFY(!reply.ok);
     QCOMPARE(reply.error, QStringLiteral("il server non ha risposto in tempo."));
     QVERIFY(timer.elapsed() < 5000);
@@ -147,8 +326,8 @@ void TestTranslateClient::refused_port()
     } // closed again: nothing listens there now
     TranslateSettings s;
     s.url = QUrl(QStringLiteral("http://127.0.0.1:%1/translate_a/single").arg(port));
-    GoogleTranslateClient client(s);
-    const TranslationReply reply = client.translate("ciao", "it", "en");
+    const auto client = fresh_client(s);
+    const TranslationReply reply = client->translate("ciao", "it", "en");
     QVERIFY(!reply.ok);
     QCOMPARE(reply.error, QStringLiteral("connessione rifiutata dal server."));
 }
@@ -159,8 +338,8 @@ void TestTranslateClient::cloud_protocol_with_key()
         return HttpResponse{200,
                             R"({"data":{"translations":[{"translatedText":"It&#39;s fine"}]}})"};
     });
-    GoogleTranslateClient client(cloud_settings(server, "k-123-secret"));
-    const TranslationReply reply = client.translate("Va bene", "iw", "zh-tw");
+    const auto client = fresh_client(cloud_settings(server, "k-123-secret"));
+    const TranslationReply reply = client->translate("Va bene", "iw", "zh-tw");
     QVERIFY2(reply.ok, qPrintable(reply.error));
     QCOMPARE(reply.text, QStringLiteral("It's fine"));
 
@@ -180,12 +359,28 @@ void TestTranslateClient::rejected_key_quotes_the_service()
             400,
             R"({"error":{"code":400,"message":"API key not valid. Please pass a valid API key.","status":"INVALID_ARGUMENT"}})"};
     });
-    GoogleTranslateClient client(cloud_settings(server, "bad-key-value"));
-    const TranslationReply reply = client.translate("ciao", "it", "en");
+    const auto client = fresh_client(cloud_settings(server, "bad-key-value"));
+    const TranslationReply reply = client->translate("ciao", "it", "en");
     QVERIFY(!reply.ok);
     QVERIFY2(reply.error.contains("API key not valid. Please pass a valid API key."),
              qPrintable(reply.error));
     QVERIFY(!reply.error.contains("bad-key-value"));
+}
+
+void TestTranslateClient::key_quota_names_the_key()
+{
+    FakeHttpServer server([](const HttpRequest &) {
+        return fake_google::api_error(403, "Daily Limit Exceeded", {}, "dailyLimitExceeded");
+    });
+    const auto client = fresh_client(cloud_settings(server, "chiave-propria"));
+    const TranslationReply reply = client->translate("ciao", "it", "en");
+    QVERIFY(!reply.ok);
+    QCOMPARE(reply.error,
+             QStringLiteral("la chiave impostata in TRADUTTORE_TRANSLATE_KEY ha superato la sua "
+                            "quota (HTTP 403). Riprova più tardi oppure aumenta la quota del "
+                            "progetto nella console di Google Cloud. Risposta del servizio: Daily "
+                            "Limit Exceeded"));
+    QCOMPARE(server.requests().size(), 1); // no client ids with a key
 }
 
 void TestTranslateClient::one_connection_serves_every_chunk()

@@ -16,9 +16,21 @@ private slots:
     void web_request_carries_text_in_body();
     void cloud_request_has_no_key_in_url();
     void chinese_codes_are_mapped();
+    void client_lists_data();
+    void client_lists();
+    void block_answers_data();
+    void block_answers();
 };
 
+Q_DECLARE_METATYPE(TranslateProtocol)
+
 namespace {
+
+QByteArray fake_block_page()
+{
+    return "<!DOCTYPE html><html><body>Our systems have detected unusual traffic from your "
+           "computer network.</body></html>";
+}
 
 QString form_value(const QByteArray &body, const QString &name)
 {
@@ -30,36 +42,52 @@ QString form_value(const QByteArray &body, const QString &name)
 
 void TestTranslateProtocol::web_answers_data()
 {
+    QTest::addColumn<QString>("sent");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("one segment") << QByteArray(R"([[["Hello","Ciao",null,null,10]],null,"it"])")
+    QTest::newRow("one segment") << QStringLiteral("ciao")
+                                 << QByteArray(R"([[["Hello","Ciao",null,null,10]],null,"it"])")
                                  << true << "Hello";
     QTest::newRow("segments joined with nothing between")
+        << QStringLiteral("ciao")
         << QByteArray(
                R"([[["Good morning. ","Buongiorno. ",null,null,3],["How are you?\n","Come stai?\n",null,null,3]],null,"it"])")
         << true << "Good morning. How are you?\n";
     QTest::newRow("non-string entries skipped")
+        << QStringLiteral("ciao")
         << QByteArray(R"([[["A",null],[null,"x"],[42],["B","y"]],null,"it"])") << true << "AB";
-    QTest::newRow("null segments give empty text")
-        << QByteArray(R"([null,null,"it"])") << true << "";
-    QTest::newRow("empty segments list") << QByteArray(R"([[],null,"it"])") << true << "";
-    QTest::newRow("non-ASCII") << QByteArray(R"([[["日本語","giapponese"]],null,"it"])") << true
+    // A text that is not blank never comes back as nothing.
+    QTest::newRow("null segments for blanks")
+        << QStringLiteral(" \n\t ") << QByteArray(R"([null,null,"it"])") << true << "";
+    QTest::newRow("null segments for a text")
+        << QStringLiteral("ciao") << QByteArray(R"([null,null,"en"])") << false << "";
+    QTest::newRow("empty segments list for a text")
+        << QStringLiteral("ciao") << QByteArray(R"([[],null,"it"])") << false << "";
+    QTest::newRow("only null pieces for a text")
+        << QStringLiteral("ciao") << QByteArray(R"([[[null,"ciao"]],null,"it"])") << false << "";
+    QTest::newRow("non-ASCII") << QStringLiteral("ciao")
+                               << QByteArray(R"([[["日本語","giapponese"]],null,"it"])") << true
                                << QString::fromUtf8("日本語");
-    QTest::newRow("object instead of array") << QByteArray(R"({"sentences":[]})") << false << "";
-    QTest::newRow("truncated JSON") << QByteArray(R"([[["Hel)") << false << "";
-    QTest::newRow("HTML page") << QByteArray("<html><body>oops</body></html>") << false << "";
-    QTest::newRow("empty body") << QByteArray() << false << "";
-    QTest::newRow("segments not a list") << QByteArray(R"(["Hello"])") << false << "";
+    QTest::newRow("object instead of array")
+        << QStringLiteral("ciao") << QByteArray(R"({"sentences":[]})") << false << "";
+    QTest::newRow("truncated JSON")
+        << QStringLiteral("ciao") << QByteArray(R"([[["Hel)") << false << "";
+    QTest::newRow("HTML page") << QStringLiteral("ciao")
+                               << QByteArray("<html><body>oops</body></html>") << false << "";
+    QTest::newRow("empty body") << QStringLiteral("ciao") << QByteArray() << false << "";
+    QTest::newRow("segments not a list")
+        << QStringLiteral("ciao") << QByteArray(R"(["Hello"])") << false << "";
 }
 
 void TestTranslateProtocol::web_answers()
 {
+    QFETCH(QString, sent);
     QFETCH(QByteArray, body);
     QFETCH(bool, ok);
     QFETCH(QString, text);
-    const ParsedTranslation parsed = parse_translate_answer(TranslateProtocol::Web, body);
+    const ParsedTranslation parsed = parse_translate_answer(TranslateProtocol::Web, body, sent);
     QCOMPARE(parsed.ok, ok);
     if (ok)
         QCOMPARE(parsed.text, text);
@@ -84,8 +112,8 @@ void TestTranslateProtocol::cloud_answers_data()
     QTest::newRow("unknown entity kept")
         << QByteArray(R"({"data":{"translations":[{"translatedText":"&nbsp;x &#0;"}]}})") << true
         << "&nbsp;x &#0;";
-    QTest::newRow("empty translation")
-        << QByteArray(R"({"data":{"translations":[{"translatedText":""}]}})") << true << "";
+    QTest::newRow("empty translation of a text")
+        << QByteArray(R"({"data":{"translations":[{"translatedText":""}]}})") << false << "";
     QTest::newRow("no translations")
         << QByteArray(R"({"data":{"translations":[]}})") << false << "";
     QTest::newRow("not JSON") << QByteArray("Bad Gateway") << false << "";
@@ -96,7 +124,8 @@ void TestTranslateProtocol::cloud_answers()
     QFETCH(QByteArray, body);
     QFETCH(bool, ok);
     QFETCH(QString, text);
-    const ParsedTranslation parsed = parse_translate_answer(TranslateProtocol::Cloud, body);
+    const ParsedTranslation parsed =
+        parse_translate_answer(TranslateProtocol::Cloud, body, QStringLiteral("ciao"));
     QCOMPARE(parsed.ok, ok);
     if (ok)
         QCOMPARE(parsed.text, text);
@@ -104,35 +133,75 @@ void TestTranslateProtocol::cloud_answers()
 
 void TestTranslateProtocol::http_failures_data()
 {
+    QTest::addColumn<TranslateProtocol>("protocol");
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("expected_part");
 
     const QString refusing = QStringLiteral("rifiuta per ora le richieste da questo indirizzo");
-    QTest::newRow("429") << 429 << QByteArray("Too Many Requests") << refusing;
+    QTest::newRow("429") << TranslateProtocol::Web << 429 << QByteArray("Too Many Requests")
+                         << refusing;
     QTest::newRow("403 captcha page")
-        << 403 << QByteArray("<html>Our systems have detected unusual traffic</html>") << refusing;
+        << TranslateProtocol::Web << 403
+        << QByteArray("<html>Our systems have detected unusual traffic</html>") << refusing;
     QTest::newRow("503 captcha page")
-        << 503 << QByteArray("\n<!DOCTYPE html><html>sorry</html>") << refusing;
-    QTest::newRow("503 plain") << 503 << QByteArray("down") << "errore HTTP 503";
-    QTest::newRow("500") << 500 << QByteArray() << "errore HTTP 500";
+        << TranslateProtocol::Web << 503 << QByteArray("\n<!DOCTYPE html><html>sorry</html>")
+        << refusing;
+    QTest::newRow("503 plain") << TranslateProtocol::Web << 503 << QByteArray("down")
+                               << "errore HTTP 503";
+    QTest::newRow("500") << TranslateProtocol::Web << 500 << QByteArray() << "errore HTTP 500";
     QTest::newRow("bad key quotes the service")
-        << 400
+        << TranslateProtocol::Cloud << 400
         << QByteArray(
                R"({"error":{"code":400,"message":"API key not valid. Please pass a valid API key.","status":"INVALID_ARGUMENT"}})")
         << "(HTTP 400 INVALID_ARGUMENT): API key not valid. Please pass a valid API key.";
-    QTest::newRow("quota 403 JSON")
-        << 403 << QByteArray(R"({"error":{"code":403,"message":"Daily Limit Exceeded"}})")
-        << "(HTTP 403): Daily Limit Exceeded";
+
+    // With a key the user's own quota is used up: no advice to set a key.
+    const QString quota = QStringLiteral(
+        "la chiave impostata in TRADUTTORE_TRANSLATE_KEY ha superato la sua quota (HTTP %1). "
+        "Riprova più tardi oppure aumenta la quota del progetto nella console di Google Cloud.");
+    QTest::newRow("key: 403 daily limit")
+        << TranslateProtocol::Cloud << 403
+        << QByteArray(
+               R"({"error":{"code":403,"message":"Daily Limit Exceeded","errors":[{"reason":"dailyLimitExceeded"}]}})")
+        << quota.arg(403) + " Risposta del servizio: Daily Limit Exceeded";
+    QTest::newRow("key: 403 user rate limit")
+        << TranslateProtocol::Cloud << 403
+        << QByteArray(R"({"error":{"code":403,"message":"User Rate Limit Exceeded"}})")
+        << quota.arg(403) + " Risposta del servizio: User Rate Limit Exceeded";
+    QTest::newRow("key: 429 resource exhausted, service text verbatim")
+        << TranslateProtocol::Cloud << 429
+        << QByteArray(
+               R"j({"error":{"code":429,"message":"Quota %1 exceeded for '%2' (%0)","status":"RESOURCE_EXHAUSTED"}})j")
+        << quota.arg(429) + " Risposta del servizio: Quota %1 exceeded for '%2' (%0)";
+    QTest::newRow("key: bare 429")
+        << TranslateProtocol::Cloud << 429 << QByteArray("Too Many Requests") << quota.arg(429);
+    QTest::newRow("key: 403 without quota quotes the service")
+        << TranslateProtocol::Cloud << 403
+        << QByteArray(
+               R"({"error":{"code":403,"message":"Cloud Translation API has not been used in project 1 before or it is disabled.","status":"PERMISSION_DENIED"}})")
+        << "il servizio ha rifiutato la richiesta (HTTP 403 PERMISSION_DENIED): Cloud Translation "
+           "API has not been used in project 1 before or it is disabled.";
+    QTest::newRow("key: block page")
+        << TranslateProtocol::Cloud << 503 << fake_block_page()
+        << "il servizio rifiuta per ora le richieste da questo indirizzo (HTTP 503). Riprova più "
+           "tardi.";
+    QTest::newRow("service text with markers verbatim")
+        << TranslateProtocol::Web << 400
+        << QByteArray(R"({"error":{"code":400,"message":"bad %1 %2 %0","status":"%3"}})")
+        << "il servizio ha rifiutato la richiesta (HTTP 400 %3): bad %1 %2 %0";
 }
 
 void TestTranslateProtocol::http_failures()
 {
+    QFETCH(TranslateProtocol, protocol);
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(QString, expected_part);
-    const QString message = describe_http_failure(status, body);
+    const QString message = describe_http_failure(protocol, status, body);
     QVERIFY2(message.contains(expected_part), qPrintable(message));
+    if (protocol == TranslateProtocol::Cloud)
+        QVERIFY2(!message.contains(u"imposta una chiave"), qPrintable(message));
 }
 
 void TestTranslateProtocol::web_request_carries_text_in_body()
@@ -142,7 +211,10 @@ void TestTranslateProtocol::web_request_carries_text_in_body()
     const QString text = QStringLiteral("  a&b=c è 😀 ");
     const TranslateRequest request = build_translate_request(settings, text, "it", "en");
     const QUrlQuery query(request.url);
-    QCOMPARE(query.queryItemValue("client"), QStringLiteral("gtx"));
+    QCOMPARE(query.queryItemValue("client"), QStringLiteral("dict-chrome-ex"));
+    QCOMPARE(QUrlQuery(build_translate_request(settings, text, "it", "en", "at").url)
+                 .queryItemValue("client"),
+             QStringLiteral("at"));
     QCOMPARE(query.queryItemValue("sl"), QStringLiteral("it"));
     QCOMPARE(query.queryItemValue("tl"), QStringLiteral("en"));
     QCOMPARE(query.queryItemValue("dt"), QStringLiteral("t"));
@@ -170,6 +242,51 @@ void TestTranslateProtocol::chinese_codes_are_mapped()
     QCOMPARE(service_language_code("zh-cn"), QStringLiteral("zh-CN"));
     QCOMPARE(service_language_code("zh-tw"), QStringLiteral("zh-TW"));
     QCOMPARE(service_language_code("haw"), QStringLiteral("haw"));
+}
+
+void TestTranslateProtocol::client_lists_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QStringList>("clients");
+
+    QTest::newRow("one id") << "gtx" << QStringList{"gtx"};
+    QTest::newRow("a list in its order")
+        << "at, gtx ,dict-chrome-ex" << QStringList{"at", "gtx", "dict-chrome-ex"};
+    QTest::newRow("repeats and empty items dropped") << ",at,,at," << QStringList{"at"};
+    QTest::newRow("ids that would change the URL dropped")
+        << "a&sl=xx,b c,ok_1.x" << QStringList{"ok_1.x"};
+    QTest::newRow("nothing usable") << " , " << QStringList{};
+}
+
+void TestTranslateProtocol::client_lists()
+{
+    QFETCH(QString, setting);
+    QFETCH(QStringList, clients);
+    QCOMPARE(parse_web_clients(setting), clients);
+}
+
+void TestTranslateProtocol::block_answers_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("blocked");
+
+    QTest::newRow("429 page") << 429 << fake_block_page() << true;
+    QTest::newRow("429 bare") << 429 << QByteArray() << true;
+    QTest::newRow("403 page") << 403 << fake_block_page() << true;
+    QTest::newRow("503 page") << 503 << fake_block_page() << true;
+    QTest::newRow("403 JSON") << 403 << QByteArray(R"({"error":{"code":403}})") << false;
+    QTest::newRow("503 plain") << 503 << QByteArray("down") << false;
+    QTest::newRow("400 page") << 400 << fake_block_page() << false;
+    QTest::newRow("500 page") << 500 << fake_block_page() << false;
+}
+
+void TestTranslateProtocol::block_answers()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, blocked);
+    QCOMPARE(is_block_answer(status, body), blocked);
 }
 
 QTEST_APPLESS_MAIN(TestTranslateProtocol)

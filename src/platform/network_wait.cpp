@@ -12,6 +12,8 @@ namespace {
 
 // How often a blocked request looks whether its thread was asked to stop.
 constexpr int kInterruptPollMs = 50;
+// Same-origin redirects followed at most; a real service needs none or one.
+constexpr int kMaxRedirects = 3;
 
 // Italian text for a failure below HTTP. QNetworkReply::errorString() is not
 // used: it is English and quotes the URL.
@@ -29,6 +31,10 @@ QString describe_network_error(QNetworkReply::NetworkError error)
         return QStringLiteral("il server non ha risposto in tempo.");
     case QNetworkReply::SslHandshakeFailedError:
         return QStringLiteral("connessione sicura (TLS) non riuscita.");
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError:
+        return QStringLiteral("il servizio ha rimandato la richiesta troppe volte o verso un "
+                              "indirizzo non sicuro.");
     case QNetworkReply::NetworkSessionFailedError:
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::UnknownNetworkError:
@@ -41,43 +47,152 @@ QString describe_network_error(QNetworkReply::NetworkError error)
     case QNetworkReply::UnknownProxyError:
         return QStringLiteral("il proxy di sistema non ha inoltrato la richiesta.");
     default:
-        return QStringLiteral("errore di rete (codice %1).").arg(int(error));
+        return QStringLiteral("errore di rete (codice ") + QString::number(int(error)) +
+               QStringLiteral(").");
     }
+}
+
+// Errors that mean no whole HTTP answer arrived, as opposed to the ones Qt
+// derives from an answer's status (4xx, 5xx), which carry a usable body.
+bool is_transport_error(QNetworkReply::NetworkError error)
+{
+    return error != QNetworkReply::NoError && int(error) < QNetworkReply::ContentAccessDenied;
+}
+
+QString size_text(qint64 bytes)
+{
+    if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0)
+        return QString::number(bytes / (1024 * 1024)) + QStringLiteral(" MiB");
+    if (bytes >= 1024 && bytes % 1024 == 0)
+        return QString::number(bytes / 1024) + QStringLiteral(" KiB");
+    return QString::number(bytes) + QStringLiteral(" byte");
+}
+
+QString seconds_text(int ms)
+{
+    if (ms % 1000 == 0)
+        return QString::number(ms / 1000) +
+               QString::fromLatin1(ms == 1000 ? " secondo" : " secondi");
+    return QString::number(ms / 1000.0, 'f', 1).replace(u'.', u',') + QStringLiteral(" secondi");
+}
+
+bool same_origin(const QUrl &a, const QUrl &b)
+{
+    const auto default_port = [](const QUrl &u) {
+        return u.scheme() == u"https" ? 443 : u.scheme() == u"http" ? 80 : -1;
+    };
+    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(default_port(a)) == b.port(default_port(b));
 }
 
 } // namespace
 
-NetworkOutcome post_and_wait(QNetworkAccessManager &manager, const QNetworkRequest &request,
-                             const QByteArray &body)
+NetworkOutcome post_and_wait(QNetworkAccessManager &manager, QNetworkRequest request,
+                             const QByteArray &body, const HttpLimits &limits)
 {
     NetworkOutcome outcome;
+    const auto fail = [&outcome](NetworkFailure failure, QString reason) {
+        if (outcome.failure == NetworkFailure::None) {
+            outcome.failure = failure;
+            outcome.transport_error = std::move(reason);
+        }
+    };
+
+    if (request.transferTimeout() == 0)
+        request.setTransferTimeout(limits.inactivity_ms);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setMaximumRedirectsAllowed(kMaxRedirects);
+    const QUrl origin = request.url();
+
     std::unique_ptr<QNetworkReply> reply(manager.post(request, body));
+    // Qt stops reading the socket while this much waits unread, so a fast
+    // endless answer cannot pile up in memory between two checks of the cap.
+    reply->setReadBufferSize(64 * 1024);
 
     QEventLoop loop;
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    const auto abort_with = [&](NetworkFailure failure, QString reason) {
+        fail(failure, std::move(reason));
+        reply->abort();
+    };
+    QObject::connect(reply.get(), &QNetworkReply::redirected, &loop, [&](const QUrl &target) {
+        if (same_origin(origin, target))
+            emit reply->redirectAllowed();
+        else
+            abort_with(NetworkFailure::Redirect,
+                       QStringLiteral("il servizio ha rimandato la richiesta a un altro server "
+                                      "(") +
+                           target.host() + QStringLiteral("); la richiesta non è stata seguita."));
+    });
+    const QString too_large = QStringLiteral("la risposta del servizio supera ") +
+                              size_text(limits.max_body_bytes) +
+                              QStringLiteral(": nessuna risposta vera è così grande.");
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&] {
+        const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (declared.isValid() && declared.toLongLong() > limits.max_body_bytes)
+            abort_with(NetworkFailure::TooLarge, too_large);
+    });
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
+        if (outcome.failure != NetworkFailure::None)
+            return;
+        if (outcome.body.size() + reply->bytesAvailable() > limits.max_body_bytes) {
+            abort_with(NetworkFailure::TooLarge, too_large);
+            return;
+        }
+        outcome.body += reply->readAll();
+    });
+
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+        abort_with(NetworkFailure::Deadline,
+                   QStringLiteral("il servizio non ha completato la risposta entro ") +
+                       seconds_text(limits.deadline_ms) + QStringLiteral("."));
+    });
     QTimer poll;
     poll.setInterval(kInterruptPollMs);
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (QThread::currentThread()->isInterruptionRequested()) {
-            outcome.interrupted = true;
-            reply->abort();
-        }
+        if (QThread::currentThread()->isInterruptionRequested())
+            abort_with(NetworkFailure::Interrupted, QStringLiteral("richiesta interrotta."));
     });
+    deadline.start(limits.deadline_ms);
     poll.start();
     if (!reply->isFinished())
         loop.exec();
     poll.stop();
+    deadline.stop();
 
-    if (outcome.interrupted) {
-        outcome.transport_error = QStringLiteral("richiesta interrotta.");
-        return outcome;
+    if (outcome.failure == NetworkFailure::None) {
+        const QNetworkReply::NetworkError error = reply->error();
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (is_transport_error(error)) {
+            // Headers came but the body did not: the answer is not whole.
+            if (status.isValid() && error == QNetworkReply::RemoteHostClosedError)
+                fail(NetworkFailure::CutOff,
+                     QStringLiteral("la risposta del servizio si è interrotta prima della fine "
+                                    "(connessione chiusa)."));
+            else if (error == QNetworkReply::OperationCanceledError ||
+                     error == QNetworkReply::TimeoutError)
+                fail(NetworkFailure::Timeout, describe_network_error(error));
+            else if (error == QNetworkReply::TooManyRedirectsError ||
+                     error == QNetworkReply::InsecureRedirectError)
+                fail(NetworkFailure::Redirect, describe_network_error(error));
+            else
+                fail(NetworkFailure::Network, describe_network_error(error));
+        } else if (!status.isValid()) {
+            fail(NetworkFailure::Network, describe_network_error(error));
+        } else {
+            outcome.status = status.toInt();
+            if (outcome.body.size() + reply->bytesAvailable() > limits.max_body_bytes)
+                fail(NetworkFailure::TooLarge, too_large);
+            else
+                outcome.body += reply->readAll();
+        }
     }
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid()) {
-        outcome.status = status.toInt();
-        outcome.body = reply->readAll();
-        return outcome;
+    if (outcome.failure != NetworkFailure::None) {
+        outcome.status = 0;
+        outcome.body.clear();
     }
-    outcome.transport_error = describe_network_error(reply->error());
     return outcome;
 }

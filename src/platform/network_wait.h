@@ -6,16 +6,42 @@
 class QNetworkAccessManager;
 class QNetworkRequest;
 
-// What a blocking HTTP exchange gave. transport_error is null when an HTTP
-// answer arrived (of any status); otherwise it says in Italian what went wrong.
+// Bounds every exchange with a service keeps. No real answer comes near them:
+// they stop a hostile or broken server from holding a request or memory.
+struct HttpLimits {
+    static constexpr qint64 kDefaultMaxBodyBytes = 1024 * 1024;
+    static constexpr int kDefaultInactivityMs = 20000;
+    static constexpr int kDefaultDeadlineMs = 120000;
+
+    qint64 max_body_bytes = kDefaultMaxBodyBytes; // the answer's body, any status
+    // No byte flowing this long ends the request; a request with a transfer
+    // time-out of its own keeps that one.
+    int inactivity_ms = kDefaultInactivityMs;
+    int deadline_ms = kDefaultDeadlineMs; // the whole exchange, upload included
+};
+
+enum class NetworkFailure {
+    None,        // an HTTP answer arrived whole (of any status)
+    Network,     // no answer: refused, unreachable, TLS, proxy...
+    Timeout,     // nothing flowed for the inactivity time
+    Deadline,    // the exchange outlasted its deadline
+    TooLarge,    // the body passed the cap
+    CutOff,      // the connection ended before the answer did
+    Redirect,    // a redirect to another origin, not followed
+    Interrupted, // the thread was asked to stop
+};
+
+// What a blocking HTTP exchange gave. transport_error is null exactly when
+// failure is None; otherwise it says in Italian what went wrong.
 struct NetworkOutcome {
+    NetworkFailure failure = NetworkFailure::None;
     QString transport_error;
     int status = 0;
     QByteArray body;
-    bool interrupted = false;
 };
 
-// POSTs and waits in a local event loop on the calling thread. Returns early,
-// aborting the request, once the thread's interruption is requested.
-NetworkOutcome post_and_wait(QNetworkAccessManager &manager, const QNetworkRequest &request,
-                             const QByteArray &body);
+// POSTs and waits in a local event loop on the calling thread. Redirects are
+// followed only within the request's origin (scheme, host and port). Returns
+// early, aborting the request, once the thread's interruption is requested.
+NetworkOutcome post_and_wait(QNetworkAccessManager &manager, QNetworkRequest request,
+                             const QByteArray &body, const HttpLimits &limits = {});

@@ -1,14 +1,44 @@
 #include "google_translate_client.h"
 
-#include "platform/network_wait.h"
-
+#include <QMutexLocker>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 
-GoogleTranslateClient::GoogleTranslateClient(TranslateSettings settings, int timeout_ms)
+std::shared_ptr<WebClientMemory> WebClientMemory::process()
+{
+    static const std::shared_ptr<WebClientMemory> memory = std::make_shared<WebClientMemory>();
+    return memory;
+}
+
+QStringList WebClientMemory::order(const QStringList &clients) const
+{
+    QMutexLocker lock(&m_mutex);
+    QStringList ordered = clients;
+    if (ordered.removeOne(m_working))
+        ordered.prepend(m_working);
+    return ordered;
+}
+
+void WebClientMemory::remember(const QString &client)
+{
+    QMutexLocker lock(&m_mutex);
+    m_working = client;
+}
+
+HttpLimits translation_limits()
+{
+    HttpLimits limits;
+    limits.max_body_bytes = 1024 * 1024;
+    limits.inactivity_ms = 20000;
+    limits.deadline_ms = 60000;
+    return limits;
+}
+
+GoogleTranslateClient::GoogleTranslateClient(TranslateSettings settings, HttpLimits limits,
+                                             std::shared_ptr<WebClientMemory> memory)
     : m_settings(std::move(settings))
-    , m_timeout_ms(timeout_ms)
+    , m_limits(limits)
+    , m_memory(memory ? std::move(memory) : WebClientMemory::process())
     , m_manager(std::make_unique<QNetworkAccessManager>())
 {
 }
@@ -18,21 +48,46 @@ GoogleTranslateClient::~GoogleTranslateClient() = default;
 TranslationReply GoogleTranslateClient::translate(const QString &text, const QString &from,
                                                   const QString &to)
 {
-    const TranslateRequest built = build_translate_request(m_settings, text, from, to);
+    if (m_settings.protocol != TranslateProtocol::Web || m_settings.web_clients.isEmpty())
+        return attempt(text, from, to, {}).reply;
+
+    Attempt last;
+    for (const QString &client : m_memory->order(m_settings.web_clients)) {
+        last = attempt(text, from, to, client);
+        if (last.blocked)
+            continue;
+        if (last.reply.ok)
+            m_memory->remember(client);
+        break;
+    }
+    // Every id blocked: the last refusal tells the user to wait.
+    return last.reply;
+}
+
+GoogleTranslateClient::Attempt GoogleTranslateClient::attempt(const QString &text,
+                                                              const QString &from,
+                                                              const QString &to,
+                                                              const QString &web_client)
+{
+    const TranslateRequest built = build_translate_request(m_settings, text, from, to, web_client);
     QNetworkRequest request(built.url);
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-www-form-urlencoded;charset=UTF-8"));
     if (!m_settings.key.isEmpty())
         request.setRawHeader(QByteArrayLiteral("X-Goog-Api-Key"), m_settings.key);
-    request.setTransferTimeout(m_timeout_ms);
 
-    const NetworkOutcome outcome = post_and_wait(*m_manager, request, built.body);
-    if (!outcome.transport_error.isNull())
-        return TranslationReply::failure(outcome.transport_error);
-    if (outcome.status != 200)
-        return TranslationReply::failure(describe_http_failure(outcome.status, outcome.body));
-    ParsedTranslation parsed = parse_translate_answer(m_settings.protocol, outcome.body);
+    const NetworkOutcome outcome = post_and_wait(*m_manager, request, built.body, m_limits);
+    if (outcome.failure != NetworkFailure::None)
+        return {TranslationReply::failure(outcome.transport_error)};
+    if (outcome.status != 200) {
+        const bool blocked = m_settings.protocol == TranslateProtocol::Web &&
+                             is_block_answer(outcome.status, outcome.body);
+        return {TranslationReply::failure(
+                    describe_http_failure(m_settings.protocol, outcome.status, outcome.body)),
+                blocked};
+    }
+    ParsedTranslation parsed = parse_translate_answer(m_settings.protocol, outcome.body, text);
     if (!parsed.ok)
-        return TranslationReply::failure(parsed.error);
-    return TranslationReply::success(parsed.text);
+        return {TranslationReply::failure(parsed.error)};
+    return {TranslationReply::success(parsed.text)};
 }

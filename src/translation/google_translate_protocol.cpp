@@ -21,15 +21,20 @@ QByteArray form_encode(const QList<std::pair<QString, QString>> &fields)
     return out;
 }
 
-const QString kUnexpectedAnswer =
-    QStringLiteral("il servizio ha dato una risposta non valida (%1).");
-
 ParsedTranslation unexpected(const QString &what)
 {
-    return {false, {}, kUnexpectedAnswer.arg(what)};
+    return {false,
+            {},
+            QStringLiteral("il servizio ha dato una risposta non valida (") + what +
+                QStringLiteral(").")};
 }
 
-ParsedTranslation parse_web(const QByteArray &body)
+bool is_blank(const QString &text)
+{
+    return text.trimmed().isEmpty();
+}
+
+ParsedTranslation parse_web(const QByteArray &body, const QString &sent_text)
 {
     QJsonParseError parse_error{};
     const QJsonDocument doc = QJsonDocument::fromJson(body, &parse_error);
@@ -39,9 +44,7 @@ ParsedTranslation parse_web(const QByteArray &body)
         return unexpected(QStringLiteral("attesa una lista JSON"));
     const QJsonValue segments = doc.array().at(0);
     // A chunk of blanks only comes back with null here: nothing to translate.
-    if (segments.isNull() || segments.isUndefined())
-        return {true, {}, {}};
-    if (!segments.isArray())
+    if (!segments.isNull() && !segments.isUndefined() && !segments.isArray())
         return unexpected(QStringLiteral("segmenti mancanti"));
     QString text;
     for (const QJsonValue &segment : segments.toArray()) {
@@ -49,10 +52,12 @@ ParsedTranslation parse_web(const QByteArray &body)
         if (piece.isString())
             text += piece.toString();
     }
+    if (text.isEmpty() && !is_blank(sent_text))
+        return unexpected(QStringLiteral("nessun testo tradotto"));
     return {true, text, {}};
 }
 
-ParsedTranslation parse_cloud(const QByteArray &body)
+ParsedTranslation parse_cloud(const QByteArray &body, const QString &sent_text)
 {
     QJsonParseError parse_error{};
     const QJsonDocument doc = QJsonDocument::fromJson(body, &parse_error);
@@ -68,6 +73,8 @@ ParsedTranslation parse_cloud(const QByteArray &body)
                                       .value(u"translatedText");
     if (!translated.isString())
         return unexpected(QStringLiteral("testo tradotto mancante"));
+    if (translated.toString().isEmpty() && !is_blank(sent_text))
+        return unexpected(QStringLiteral("nessun testo tradotto"));
     return {true, decode_html_entities(translated.toString()), {}};
 }
 
@@ -77,13 +84,64 @@ bool looks_like_block_page(const QByteArray &body)
     return trimmed.startsWith('<') || body.contains("unusual traffic");
 }
 
+QJsonObject error_object(const QByteArray &body)
+{
+    return QJsonDocument::fromJson(body).object().value(u"error").toObject();
+}
+
+// A Cloud error that says the key's quota or rate limit is used up.
+bool is_quota_error(const QJsonObject &error)
+{
+    if (error.value(u"status").toString() == u"RESOURCE_EXHAUSTED")
+        return true;
+    const auto quota_word = [](const QString &text) {
+        return text.contains(u"quota", Qt::CaseInsensitive) ||
+               text.contains(u"limitexceeded", Qt::CaseInsensitive) ||
+               text.contains(u"limit exceeded", Qt::CaseInsensitive);
+    };
+    if (quota_word(error.value(u"message").toString()))
+        return true;
+    for (const QJsonValue &detail : error.value(u"errors").toArray()) {
+        if (quota_word(detail.toObject().value(u"reason").toString()))
+            return true;
+    }
+    return false;
+}
+
+QString http_text(int status)
+{
+    return QStringLiteral("(HTTP ") + QString::number(status) + u')';
+}
+
 } // namespace
+
+QStringList default_web_clients()
+{
+    // Answering non-browser programs today, the long-standing "gtx" last.
+    return {QStringLiteral("dict-chrome-ex"), QStringLiteral("at"), QStringLiteral("gtx")};
+}
+
+QStringList parse_web_clients(const QString &list)
+{
+    static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9._-]+$"));
+    QStringList clients;
+    for (const QString &item : list.split(u',')) {
+        const QString id = item.trimmed();
+        if (allowed.match(id).hasMatch() && !clients.contains(id))
+            clients.append(id);
+    }
+    return clients;
+}
 
 TranslateSettings TranslateSettings::from_environment()
 {
     TranslateSettings settings;
     settings.key = qgetenv("TRADUTTORE_TRANSLATE_KEY");
     settings.protocol = settings.key.isEmpty() ? TranslateProtocol::Web : TranslateProtocol::Cloud;
+    const QStringList clients =
+        parse_web_clients(qEnvironmentVariable("TRADUTTORE_TRANSLATE_CLIENT"));
+    if (!clients.isEmpty())
+        settings.web_clients = clients;
     const QString override_url = qEnvironmentVariable("TRADUTTORE_TRANSLATE_URL");
     if (!override_url.isEmpty())
         settings.url = QUrl(override_url);
@@ -104,7 +162,8 @@ QString service_language_code(const QString &catalogue_code)
 }
 
 TranslateRequest build_translate_request(const TranslateSettings &settings, const QString &text,
-                                         const QString &from, const QString &to)
+                                         const QString &from, const QString &to,
+                                         const QString &web_client)
 {
     TranslateRequest request;
     request.url = settings.url;
@@ -112,7 +171,10 @@ TranslateRequest build_translate_request(const TranslateSettings &settings, cons
     const QString target = service_language_code(to);
     if (settings.protocol == TranslateProtocol::Web) {
         QUrlQuery query(request.url);
-        query.addQueryItem(QStringLiteral("client"), QStringLiteral("gtx"));
+        const QString client = !web_client.isEmpty()             ? web_client
+                               : !settings.web_clients.isEmpty() ? settings.web_clients.first()
+                                                                 : QStringLiteral("gtx");
+        query.addQueryItem(QStringLiteral("client"), client);
         query.addQueryItem(QStringLiteral("sl"), source);
         query.addQueryItem(QStringLiteral("tl"), target);
         query.addQueryItem(QStringLiteral("dt"), QStringLiteral("t"));
@@ -129,28 +191,51 @@ TranslateRequest build_translate_request(const TranslateSettings &settings, cons
     return request;
 }
 
-ParsedTranslation parse_translate_answer(TranslateProtocol protocol, const QByteArray &body)
+ParsedTranslation parse_translate_answer(TranslateProtocol protocol, const QByteArray &body,
+                                         const QString &sent_text)
 {
-    return protocol == TranslateProtocol::Web ? parse_web(body) : parse_cloud(body);
+    return protocol == TranslateProtocol::Web ? parse_web(body, sent_text)
+                                              : parse_cloud(body, sent_text);
 }
 
-QString describe_http_failure(int status, const QByteArray &body)
+bool is_block_answer(int status, const QByteArray &body)
 {
-    if (status == 429 || ((status == 403 || status == 503) && looks_like_block_page(body))) {
-        return QStringLiteral(
-                   "il servizio rifiuta per ora le richieste da questo indirizzo (HTTP %1). "
-                   "Riprova più tardi oppure imposta una chiave in TRADUTTORE_TRANSLATE_KEY.")
-            .arg(status);
-    }
-    const QJsonObject error = QJsonDocument::fromJson(body).object().value(u"error").toObject();
+    return status == 429 || ((status == 403 || status == 503) && looks_like_block_page(body));
+}
+
+QString describe_http_failure(TranslateProtocol protocol, int status, const QByteArray &body)
+{
+    const QJsonObject error = error_object(body);
     const QString message = error.value(u"message").toString();
+    if (protocol == TranslateProtocol::Cloud &&
+        (status == 429 || (status == 403 && is_quota_error(error)))) {
+        // The user's own key is in use: setting a key is no advice here.
+        QString text = QStringLiteral("la chiave impostata in TRADUTTORE_TRANSLATE_KEY ha superato "
+                                      "la sua quota ") +
+                       http_text(status) +
+                       QStringLiteral(". Riprova più tardi oppure aumenta la quota del progetto "
+                                      "nella console di Google Cloud.");
+        if (!message.isEmpty())
+            text += QStringLiteral(" Risposta del servizio: ") + message;
+        return text;
+    }
+    if (is_block_answer(status, body)) {
+        QString text = QStringLiteral("il servizio rifiuta per ora le richieste da questo "
+                                      "indirizzo ") +
+                       http_text(status) + QStringLiteral(". Riprova più tardi");
+        text += protocol == TranslateProtocol::Web
+                    ? QStringLiteral(" oppure imposta una chiave in TRADUTTORE_TRANSLATE_KEY.")
+                    : QStringLiteral(".");
+        return text;
+    }
     if (!message.isEmpty()) {
         const QString reason = error.value(u"status").toString();
-        return QStringLiteral("il servizio ha rifiutato la richiesta (HTTP %1%2): %3")
-            .arg(status)
-            .arg(reason.isEmpty() ? QString() : QStringLiteral(" ") + reason, message);
+        return QStringLiteral("il servizio ha rifiutato la richiesta (HTTP ") +
+               QString::number(status) + (reason.isEmpty() ? QString() : u' ' + reason) +
+               QStringLiteral("): ") + message;
     }
-    return QStringLiteral("il servizio ha risposto con l'errore HTTP %1.").arg(status);
+    return QStringLiteral("il servizio ha risposto con l'errore HTTP ") + QString::number(status) +
+           u'.';
 }
 
 QString decode_html_entities(const QString &text)

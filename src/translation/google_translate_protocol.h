@@ -2,22 +2,34 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 // Request building and answer parsing for Google's two translation protocols,
 // kept free of networking so they can be checked against recorded answers.
 
 enum class TranslateProtocol {
-    Web,   // keyless translate_a/single endpoint (client=gtx)
+    Web,   // keyless translate_a/single endpoint
     Cloud, // Cloud Translation v2 REST, needs an API key
 };
+
+// Client ids of the keyless endpoint, in the order tried: the service blocks
+// some ids from non-browser programs while others of the same endpoint answer.
+QStringList default_web_clients();
+
+// A comma-separated list of client ids, as TRADUTTORE_TRANSLATE_CLIENT gives it:
+// blanks around ids dropped, repeats and ids with characters outside
+// [A-Za-z0-9._-] left out. Empty when nothing usable is left.
+QStringList parse_web_clients(const QString &list);
 
 struct TranslateSettings {
     TranslateProtocol protocol = TranslateProtocol::Web;
     QUrl url;
     QByteArray key; // sent only as X-Goog-Api-Key
+    QStringList web_clients = default_web_clients();
 
-    // From TRADUTTORE_TRANSLATE_KEY / TRADUTTORE_TRANSLATE_URL.
+    // From TRADUTTORE_TRANSLATE_KEY / TRADUTTORE_TRANSLATE_URL /
+    // TRADUTTORE_TRANSLATE_CLIENT.
     static TranslateSettings from_environment();
 };
 
@@ -35,9 +47,11 @@ struct TranslateRequest {
 };
 
 // One chunk's POST request; the text always travels in the body, since a GET
-// URL of 5000 encoded characters is refused.
+// URL of 5000 encoded characters is refused. web_client is the keyless
+// endpoint's client id (the first of the settings' list when empty).
 TranslateRequest build_translate_request(const TranslateSettings &settings, const QString &text,
-                                         const QString &from, const QString &to);
+                                         const QString &from, const QString &to,
+                                         const QString &web_client = {});
 
 struct ParsedTranslation {
     bool ok = false;
@@ -45,11 +59,17 @@ struct ParsedTranslation {
     QString error;
 };
 
-// Parses a 200 answer body.
-ParsedTranslation parse_translate_answer(TranslateProtocol protocol, const QByteArray &body);
+// Parses a 200 answer body to the request that carried sent_text. An empty
+// translation of a text that is not blank is no translation.
+ParsedTranslation parse_translate_answer(TranslateProtocol protocol, const QByteArray &body,
+                                         const QString &sent_text);
+
+// Whether an answer of the keyless endpoint means "this client id is blocked
+// from here for now": a 429, or a 403 or 503 with an HTML page.
+bool is_block_answer(int status, const QByteArray &body);
 
 // Italian reason for a non-200 answer, from its status and body.
-QString describe_http_failure(int status, const QByteArray &body);
+QString describe_http_failure(TranslateProtocol protocol, int status, const QByteArray &body);
 
 // Cloud v2 may put HTML entities in its text even with format=text.
 QString decode_html_entities(const QString &text);

@@ -1,18 +1,36 @@
 #include "fake_http_server.h"
 
 #include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QUrlQuery>
 
 namespace {
+
+// Filler is topped up in steps this size while less than kStreamBacklog waits
+// in the socket, so an endless answer costs the server little memory.
+constexpr qint64 kStreamStep = 64 * 1024;
+constexpr qint64 kStreamBacklog = 256 * 1024;
 
 const char *reason_phrase(int status)
 {
     switch (status) {
     case 200:
         return "OK";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 303:
+        return "See Other";
+    case 307:
+        return "Temporary Redirect";
+    case 308:
+        return "Permanent Redirect";
     case 400:
         return "Bad Request";
     case 403:
@@ -30,7 +48,78 @@ const char *reason_phrase(int status)
     }
 }
 
+// Keeps an endless or long answer flowing while the reader takes it.
+void top_up(QTcpSocket *socket)
+{
+    qint64 left = socket->property("stream_left").toLongLong();
+    while (left != 0 && socket->bytesToWrite() < kStreamBacklog) {
+        const qint64 step = left < 0 ? kStreamStep : qMin(left, kStreamStep);
+        socket->write(QByteArray(step, ' '));
+        if (left > 0)
+            left -= step;
+    }
+    socket->setProperty("stream_left", left);
+    if (left == 0 && socket->property("close_after_stream").toBool())
+        socket->disconnectFromHost();
+}
+
 } // namespace
+
+namespace fake_google {
+
+HttpResponse web_translation(const QStringList &segments)
+{
+    QJsonArray list;
+    for (const QString &segment : segments)
+        list.append(
+            QJsonArray{segment, QStringLiteral("originale"), QJsonValue(), QJsonValue(), 10});
+    const QJsonArray top{list, QJsonValue(), QStringLiteral("it")};
+    return {200, QJsonDocument(top).toJson(QJsonDocument::Compact)};
+}
+
+HttpResponse block_page(int status)
+{
+    HttpResponse r;
+    r.status = status;
+    r.content_type = "text/html; charset=UTF-8";
+    r.body = "<!DOCTYPE html><html><head><title>https://translate.googleapis.com/"
+             "</title></head><body><div>Our systems have detected unusual traffic from your "
+             "computer network. This page checks to see if it's really you sending the "
+             "requests, and not a robot.</div></body></html>";
+    return r;
+}
+
+HttpResponse api_error(int status, const QByteArray &message, const QByteArray &api_status,
+                       const QByteArray &reason)
+{
+    QByteArray body =
+        "{\"error\":{\"code\":" + QByteArray::number(status) + ",\"message\":\"" + message + "\"";
+    if (!reason.isEmpty())
+        body += ",\"errors\":[{\"message\":\"" + message +
+                "\",\"domain\":\"usageLimits\",\"reason\":\"" + reason + "\"}]";
+    if (!api_status.isEmpty())
+        body += ",\"status\":\"" + api_status + "\"";
+    body += "}}";
+    return {status, body};
+}
+
+HttpResponse redirect(int status, const QUrl &location)
+{
+    HttpResponse r;
+    r.status = status;
+    r.content_type = "text/html; charset=UTF-8";
+    r.body = "<html><body>Moved</body></html>";
+    r.headers.append({"Location", location.toEncoded()});
+    return r;
+}
+
+QString web_client_id(const HttpRequest &request)
+{
+    return QUrlQuery(QUrl::fromEncoded(request.target).query())
+        .queryItemValue(QStringLiteral("client"));
+}
+
+} // namespace fake_google
 
 FakeHttpServer::FakeHttpServer(Handler handler, QObject *parent)
     : QObject(parent)
@@ -51,6 +140,14 @@ quint16 FakeHttpServer::port() const
 QUrl FakeHttpServer::url(const QString &path) const
 {
     return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path));
+}
+
+int FakeHttpServer::open_connections() const
+{
+    int open = 0;
+    for (const QTcpSocket *socket : m_server->findChildren<QTcpSocket *>())
+        open += socket->state() == QAbstractSocket::ConnectedState ? 1 : 0;
+    return open;
 }
 
 void FakeHttpServer::on_new_connection()
@@ -88,7 +185,7 @@ void FakeHttpServer::on_ready_read(QTcpSocket *socket)
         buffer.remove(0, header_end + 4 + length);
         request.connection = socket->property("connection").toInt();
         m_requests.append(request);
-        respond(socket, m_handler ? m_handler(request) : HttpResponse{404, {}, {}, 0, false});
+        respond(socket, m_handler ? m_handler(request) : HttpResponse{404, {}});
     }
     socket->setProperty("buffer", buffer);
 }
@@ -97,18 +194,54 @@ void FakeHttpServer::respond(QTcpSocket *socket, const HttpResponse &response)
 {
     if (response.never_answer)
         return;
-    QByteArray bytes = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
-                       reason_phrase(response.status) +
-                       "\r\nContent-Type: " + response.content_type +
-                       "\r\nContent-Length: " + QByteArray::number(response.body.size()) +
-                       "\r\nConnection: keep-alive\r\n\r\n" + response.body;
+    if (response.delay_ms <= 0) {
+        send(socket, response);
+        return;
+    }
     QPointer<QTcpSocket> guarded(socket);
-    const auto send = [guarded, bytes] {
+    QTimer::singleShot(response.delay_ms, socket, [this, guarded, response] {
         if (guarded)
-            guarded->write(bytes);
-    };
-    if (response.delay_ms > 0)
-        QTimer::singleShot(response.delay_ms, socket, send);
-    else
-        send();
+            send(guarded, response);
+    });
+}
+
+void FakeHttpServer::send(QTcpSocket *socket, const HttpResponse &response)
+{
+    using Tail = HttpResponse::Tail;
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
+                      reason_phrase(response.status) +
+                      "\r\nContent-Type: " + response.content_type + "\r\n";
+    const qint64 length = response.content_length == HttpResponse::kBodyLength
+                              ? response.body.size()
+                              : response.content_length;
+    if (length >= 0)
+        head += "Content-Length: " + QByteArray::number(length) + "\r\n";
+    for (const auto &[name, value] : response.headers)
+        head += name + ": " + value + "\r\n";
+    head += length >= 0 ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+    socket->write(head + response.body);
+
+    switch (response.tail) {
+    case Tail::None:
+        if (length < 0)
+            socket->disconnectFromHost();
+        break;
+    case Tail::Stall:
+        break;
+    case Tail::Close:
+        socket->disconnectFromHost();
+        break;
+    case Tail::Stream:
+        socket->setProperty("stream_left", response.stream_bytes);
+        socket->setProperty("close_after_stream", length < 0);
+        connect(socket, &QTcpSocket::bytesWritten, socket, [socket] { top_up(socket); });
+        top_up(socket);
+        break;
+    case Tail::Drip: {
+        auto *timer = new QTimer(socket);
+        connect(timer, &QTimer::timeout, socket, [socket] { socket->write(" "); });
+        timer->start(response.drip_interval_ms);
+        break;
+    }
+    }
 }

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QStringList>
 #include <QUrl>
 #include <functional>
 
@@ -19,12 +20,46 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
+    // What the server does once the status line, the headers and `body` are out.
+    enum class Tail {
+        None,   // nothing more: the answer is complete when body matches the length
+        Stall,  // keep the connection open and send nothing more
+        Close,  // close the connection (a cut-off answer when the length says more)
+        Stream, // send stream_bytes filler bytes as fast as the reader takes them
+        Drip,   // send one filler byte every drip_interval_ms, for ever
+    };
+    static constexpr qint64 kBodyLength = -1; // Content-Length: the size of body
+    static constexpr qint64 kNoLength = -2;   // no Content-Length; the close ends the body
+    static constexpr qint64 kEndless = -1;    // stream_bytes: never stop
+
     int status = 200;
     QByteArray body;
     QByteArray content_type = "application/json; charset=UTF-8";
     int delay_ms = 0;
     bool never_answer = false; // keep the connection open and say nothing
+    QList<std::pair<QByteArray, QByteArray>> headers = {}; // extra headers, such as Location
+    Tail tail = Tail::None;
+    qint64 content_length = kBodyLength; // or a declared length of its own
+    qint64 stream_bytes = kEndless;
+    int drip_interval_ms = 1000;
 };
+
+// Answers as today's Google services give them.
+namespace fake_google {
+
+// A keyless-endpoint translation: one segment per text, joined by the client.
+HttpResponse web_translation(const QStringList &segments);
+// The "unusual traffic" HTML page served with 429, 403 or 503 to a blocked client.
+HttpResponse block_page(int status);
+// A Cloud API error object, such as a 403 "Daily Limit Exceeded".
+HttpResponse api_error(int status, const QByteArray &message, const QByteArray &api_status,
+                       const QByteArray &reason = {});
+// A redirect to location with the given 3xx status.
+HttpResponse redirect(int status, const QUrl &location);
+// The client id of a keyless request ("client=..." in the query).
+QString web_client_id(const HttpRequest &request);
+
+} // namespace fake_google
 
 // An HTTP/1.1 server on 127.0.0.1 with a free port, served from the thread
 // that owns it (the test's event loop). Keeps connections alive and counts them.
@@ -43,11 +78,14 @@ public:
     void set_handler(Handler handler) { m_handler = std::move(handler); }
     const QList<HttpRequest> &requests() const { return m_requests; }
     int connections() const { return m_connections; }
+    // Connections that are still open.
+    int open_connections() const;
 
 private:
     void on_new_connection();
     void on_ready_read(QTcpSocket *socket);
     void respond(QTcpSocket *socket, const HttpResponse &response);
+    void send(QTcpSocket *socket, const HttpResponse &response);
 
     Handler m_handler;
     QTcpServer *m_server = nullptr;

@@ -1,0 +1,207 @@
+#include "platform/network_wait.h"
+#include "support/fake_http_server.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QtTest>
+
+// The one HTTP exchange both services use, against answers that real and
+// hostile servers give.
+class TestNetworkWait : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void hostile_answers_data();
+    void hostile_answers();
+    void redirects_data();
+    void redirects();
+    void interruption_stops_a_stalled_request();
+};
+
+Q_DECLARE_METATYPE(NetworkFailure)
+Q_DECLARE_METATYPE(HttpResponse)
+
+namespace {
+
+constexpr qint64 kCap = 64 * 1024;
+
+HttpLimits short_limits()
+{
+    HttpLimits limits;
+    limits.max_body_bytes = kCap;
+    limits.inactivity_ms = 700;
+    limits.deadline_ms = 2000;
+    return limits;
+}
+
+HttpResponse with_tail(HttpResponse r, HttpResponse::Tail tail, qint64 length = -1,
+                       qint64 stream = HttpResponse::kEndless)
+{
+    r.tail = tail;
+    r.content_length = length;
+    r.stream_bytes = stream;
+    return r;
+}
+
+NetworkOutcome exchange(const QUrl &url, const HttpLimits &limits)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/plain"));
+    return post_and_wait(manager, request, "domanda", limits);
+}
+
+} // namespace
+
+void TestNetworkWait::init()
+{
+    // Every way of failing is the program's own; Qt must not complain about any.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+}
+
+void TestNetworkWait::hostile_answers_data()
+{
+    using Tail = HttpResponse::Tail;
+    QTest::addColumn<HttpResponse>("response");
+    QTest::addColumn<NetworkFailure>("failure");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("reason");
+
+    const QString none;
+    const QString timeout = QStringLiteral("il server non ha risposto in tempo.");
+    const QString too_large =
+        QStringLiteral("la risposta del servizio supera 64 KiB: nessuna risposta vera è così "
+                       "grande.");
+    const QString cut = QStringLiteral(
+        "la risposta del servizio si è interrotta prima della fine (connessione chiusa).");
+    const QByteArray partial = R"([[["ciao","hello"]])";
+
+    QTest::newRow("whole answer") << HttpResponse{200, "[1]"} << NetworkFailure::None << 200
+                                  << QByteArray("[1]") << none;
+    QTest::newRow("error status keeps its body")
+        << fake_google::block_page(429) << NetworkFailure::None << 429
+        << fake_google::block_page(429).body << none;
+    QTest::newRow("body exactly at the cap")
+        << HttpResponse{200, QByteArray(kCap, 'a')} << NetworkFailure::None << 200
+        << QByteArray(kCap, 'a') << none;
+    QTest::newRow("answer ends without a length")
+        << with_tail({200, "[2]"}, Tail::None, HttpResponse::kNoLength) << NetworkFailure::None
+        << 200 << QByteArray("[2]") << none;
+    QTest::newRow("one byte over the cap")
+        << HttpResponse{200, QByteArray(kCap + 1, 'a')} << NetworkFailure::TooLarge << 0
+        << QByteArray() << too_large;
+    QTest::newRow("cut off before the declared length")
+        << with_tail({200, partial}, Tail::Close, 100) << NetworkFailure::CutOff << 0
+        << QByteArray() << cut;
+    QTest::newRow("stall after the headers")
+        << with_tail({200, partial}, Tail::Stall, 100) << NetworkFailure::Timeout << 0
+        << QByteArray() << timeout;
+    QTest::newRow("stall with no body byte")
+        << with_tail({200, {}}, Tail::Stall, 100) << NetworkFailure::Timeout << 0 << QByteArray()
+        << timeout;
+    QTest::newRow("no answer at all") << HttpResponse{200, {}, "text/plain", 0, true}
+                                      << NetworkFailure::Timeout << 0 << QByteArray() << timeout;
+    QTest::newRow("endless body without a length")
+        << with_tail({200, "["}, Tail::Stream, HttpResponse::kNoLength) << NetworkFailure::TooLarge
+        << 0 << QByteArray() << too_large;
+    QTest::newRow("50 MB declared")
+        << with_tail({200, "["}, Tail::Stream, 50'000'000, 50'000'000 - 1)
+        << NetworkFailure::TooLarge << 0 << QByteArray() << too_large;
+    QTest::newRow("50 MB without a length")
+        << with_tail({200, "["}, Tail::Stream, HttpResponse::kNoLength, 50'000'000)
+        << NetworkFailure::TooLarge << 0 << QByteArray() << too_large;
+    HttpResponse drip = with_tail({200, "["}, Tail::Drip, HttpResponse::kNoLength);
+    drip.drip_interval_ms = 100;
+    QTest::newRow("one byte at a time past the deadline")
+        << drip << NetworkFailure::Deadline << 0 << QByteArray()
+        << QStringLiteral("il servizio non ha completato la risposta entro 2 secondi.");
+}
+
+void TestNetworkWait::hostile_answers()
+{
+    QFETCH(HttpResponse, response);
+    QFETCH(NetworkFailure, failure);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, reason);
+
+    FakeHttpServer server([&](const HttpRequest &) { return response; });
+    QElapsedTimer timer;
+    timer.start();
+    const NetworkOutcome outcome = exchange(server.url(QStringLiteral("/x")), short_limits());
+    QCOMPARE(outcome.failure, failure);
+    QCOMPARE(outcome.transport_error, reason);
+    QCOMPARE(outcome.transport_error.isNull(), failure == NetworkFailure::None);
+    QCOMPARE(outcome.status, status);
+    QCOMPARE(outcome.body, body);
+    // Every way of failing gives up by the deadline, with a margin for a busy machine.
+    QVERIFY2(timer.elapsed() < short_limits().deadline_ms + 3000,
+             qPrintable(QString::number(timer.elapsed())));
+}
+
+void TestNetworkWait::redirects_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("same_origin");
+
+    for (int code : {301, 302, 303, 307, 308}) {
+        QTest::addRow("%d to another server", code) << code << false;
+        QTest::addRow("%d on the same server", code) << code << true;
+    }
+}
+
+void TestNetworkWait::redirects()
+{
+    QFETCH(int, code);
+    QFETCH(bool, same_origin);
+
+    FakeHttpServer other([](const HttpRequest &) { return HttpResponse{200, "\"altrove\""}; });
+    FakeHttpServer server([](const HttpRequest &) { return HttpResponse{}; });
+    server.set_handler([&](const HttpRequest &request) {
+        if (request.target == "/moved")
+            return HttpResponse{200, "\"qui\""};
+        return fake_google::redirect(code, same_origin ? server.url(QStringLiteral("/moved"))
+                                                       : other.url(QStringLiteral("/moved")));
+    });
+
+    const NetworkOutcome outcome = exchange(server.url(QStringLiteral("/x")), short_limits());
+    QCOMPARE(other.requests().size(), 0);
+    if (same_origin) {
+        QCOMPARE(outcome.failure, NetworkFailure::None);
+        QCOMPARE(outcome.status, 200);
+        QCOMPARE(outcome.body, QByteArray("\"qui\""));
+        QCOMPARE(server.requests().size(), 2);
+    } else {
+        QCOMPARE(outcome.failure, NetworkFailure::Redirect);
+        QCOMPARE(outcome.transport_error,
+                 QStringLiteral("il servizio ha rimandato la richiesta a un altro server "
+                                "(127.0.0.1); la richiesta non è stata seguita."));
+        QCOMPARE(outcome.body, QByteArray());
+        QCOMPARE(server.requests().size(), 1);
+    }
+}
+
+void TestNetworkWait::interruption_stops_a_stalled_request()
+{
+    FakeHttpServer server([](const HttpRequest &) {
+        return with_tail({200, "["}, HttpResponse::Tail::Stall, 100);
+    });
+    const QUrl url = server.url(QStringLiteral("/x"));
+    NetworkOutcome outcome;
+    QThread *worker = QThread::create([&] {
+        HttpLimits limits;
+        outcome = exchange(url, limits);
+    });
+    worker->start();
+    QTRY_COMPARE(server.requests().size(), 1);
+    worker->requestInterruption();
+    QVERIFY(worker->wait(5000));
+    delete worker;
+    QCOMPARE(outcome.failure, NetworkFailure::Interrupted);
+    QCOMPARE(outcome.transport_error, QStringLiteral("richiesta interrotta."));
+}
+
+QTEST_GUILESS_MAIN(TestNetworkWait)
+#include "tst_network_wait.moc"
