@@ -9,6 +9,9 @@ private slots:
     void chunk_sizes_data();
     void chunk_sizes();
     void no_pair_split_outside_bmp();
+    void cut_points_data();
+    void cut_points();
+    void long_text_is_cut_at_sentence_ends();
     void progress_table_data();
     void progress_table();
     void progress_rounding_quirks_data();
@@ -67,6 +70,71 @@ void TestChunking::no_pair_split_outside_bmp()
     QCOMPARE(chunks[0].size(), 5001); // 4999 + one surrogate pair
     QVERIFY(chunks[0].back().isLowSurrogate());
     QVERIFY(chunks[1].front().isHighSurrogate());
+}
+
+void TestChunking::cut_points_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QStringList>("chunks");
+
+    QTest::newRow("at the last sentence end")
+        << "Uno due. Tre quattro cinque." << 20 << QStringList{"Uno due. ", "Tre quattro cinque."};
+    QTest::newRow("sentence end before a later blank")
+        << "Uno. Due tre quattro" << 15 << QStringList{"Uno. ", "Due tre quattro"};
+    QTest::newRow("question and exclamation marks")
+        << "Come va? Bene! Grazie mille" << 16 << QStringList{"Come va? Bene! ", "Grazie mille"};
+    QTest::newRow("full stops of Chinese")
+        << QString::fromUtf8("你好。我很好。谢谢你们大家") << 8
+        << QStringList{QString::fromUtf8("你好。我很好。"), QString::fromUtf8("谢谢你们大家")};
+    QTest::newRow("after a line break")
+        << "riga uno\nriga due e tre" << 15 << QStringList{"riga uno\n", "riga due e tre"};
+    QTest::newRow("after the last blank")
+        << "parola altra parola ancora" << 15 << QStringList{"parola altra ", "parola ancora"};
+    QTest::newRow("no blank: at the limit")
+        << "abcdefghijklmnopqrstuvwxyz" << 10 << QStringList{"abcdefghij", "klmnopqrst", "uvwxyz"};
+    QTest::newRow("a combining mark stays with its letter")
+        << QStringLiteral("aaaaaaaaae\u0301bbb") << 10
+        << QStringList{"aaaaaaaaa", QStringLiteral("e\u0301bbb")};
+    QTest::newRow("an emoji sequence stays whole")
+        << QString::fromUtf8("aaaaaaaaa👍🏽bb") << 10
+        << QStringList{"aaaaaaaaa", QString::fromUtf8("👍🏽bb")};
+    const QString marks = QStringLiteral("a") + QString(14, QChar(0x0301));
+    QTest::newRow("one grapheme longer than a chunk")
+        << marks << 10 << QStringList{marks.left(10), marks.mid(10)};
+    QTest::newRow("fits: one chunk") << "Uno. Due." << 9 << QStringList{"Uno. Due."};
+}
+
+void TestChunking::cut_points()
+{
+    QFETCH(QString, text);
+    QFETCH(int, limit);
+    QFETCH(QStringList, chunks);
+    const QStringList got = split_into_chunks(text, limit);
+    QCOMPARE(got, chunks);
+    QCOMPARE(got.join(QString()), text);
+}
+
+void TestChunking::long_text_is_cut_at_sentence_ends()
+{
+    // Sentences of varied length with words outside the BMP, some paragraphs.
+    QString text;
+    for (int i = 0; text.size() < 60000; ++i) {
+        text += QStringLiteral("Frase numero ") + QString::number(i) + QStringLiteral(" con ") +
+                QString(i % 37, u'x') + QString::fromUtf8(" 😀 parole");
+        text += i % 11 == 0 ? QStringLiteral(".\n") : QStringLiteral(". ");
+    }
+    const QStringList chunks = split_into_chunks(text);
+    QCOMPARE(chunks.join(QString()), text);
+    QVERIFY(chunks.size() > 1);
+    for (qsizetype i = 0; i < chunks.size(); ++i) {
+        QVERIFY(chunks[i].toUcs4().size() <= 5000);
+        if (i + 1 < chunks.size()) {
+            QVERIFY2(chunks[i].endsWith(u". ") || chunks[i].endsWith(u".\n"),
+                     qPrintable(chunks[i].right(20)));
+            QVERIFY(chunks[i].toUcs4().size() > 4800);
+        }
+    }
 }
 
 void TestChunking::progress_table_data()
