@@ -257,7 +257,7 @@ void TestTranslateClient::working_id_is_remembered()
 {
     Blocks blocks{{"dict-chrome-ex", 429}};
     FakeHttpServer server([&](const HttpRequest &r) { return answer_by_client(r, blocks); });
-    Services services = Services::real();
+    Services services = real_services();
     const TranslateSettings settings = web_settings(server);
     const auto memory = std::make_shared<WebClientMemory>();
     services.translation_client = [settings, memory] {
