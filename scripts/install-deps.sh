@@ -12,6 +12,8 @@ PACKAGES=(
   speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
   pulseaudio pulseaudio-utils sox
   fonts-dejavu-core
+  qt6-translations-l10n
+  orca xvfb xdotool at-spi2-core dbus
 )
 
 missing=()

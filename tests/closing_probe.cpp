@@ -7,6 +7,7 @@
 // "ready" is printed once the window is shown.
 #include "app/main_window.h"
 #include "app/real_services.h"
+#include "app/toolkit_translation.h"
 #include "support/fake_services.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    install_toolkit_translation(app);
     Services services = real_services();
     const bool connected = qEnvironmentVariable("CLOSING_PROBE_CONNECTED") != "0";
     services.connectivity_probe = [connected] { return std::make_unique<FakeProbe>(connected); };

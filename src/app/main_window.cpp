@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "line_edit_focus.h"
 #include "platform/services.h"
 #include "speech/speech_engine.h"
 #include "speech/tts_thread.h"
@@ -187,6 +188,7 @@ void MainWindow::build_controls()
     describe(input_text, QStringLiteral("Area di testo per l'inserimento del testo da tradurre"),
              QStringLiteral("Inserisci qui il testo da tradurre"),
              QStringLiteral("Digita o incolla il testo che vuoi tradurre"));
+    report_focus_before_caret(input_text);
     main_layout->addWidget(input_text);
 
     load_file_button =
@@ -215,6 +217,7 @@ void MainWindow::build_controls()
     describe(output_text, QStringLiteral("Area di testo con il testo tradotto"),
              QStringLiteral("Area con il testo tradotto"),
              QStringLiteral("Area in sola lettura con il testo tradotto"));
+    report_focus_before_caret(output_text);
     main_layout->addWidget(output_text);
 
     save_button =
