@@ -14,6 +14,8 @@ PACKAGES=(
   fonts-dejavu-core
   qt6-translations-l10n
   orca xvfb xdotool at-spi2-core dbus
+  libqt6svg6
+  desktop-file-utils appstream
 )
 
 missing=()

@@ -1,3 +1,5 @@
+#include "command_line.h"
+#include "desktop_identity.h"
 #include "main_window.h"
 #include "real_services.h"
 #include "toolkit_translation.h"
@@ -7,7 +9,12 @@
 
 int main(int argc, char *argv[])
 {
+    if (const std::optional<int> status = answer_help_or_version(argc, argv))
+        return *status;
     QApplication app(argc, argv);
+    if (const std::optional<int> status = refuse_unknown_arguments())
+        return *status;
+    apply_desktop_identity();
     install_toolkit_translation(app);
     install_services(real_services());
     // Translation and speech requests go through the desktop's proxy, if any.

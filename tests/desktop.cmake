@@ -1,0 +1,42 @@
+# Desktop integration, checked on real installs into temporary DESTDIRs.
+set(desktop_stage ${CMAKE_CURRENT_BINARY_DIR}/desktop-stage)
+set(desktop_share ${desktop_stage}/usr/share)
+
+# Installs under /usr (the package's prefix) and under /opt/traduttore, and
+# compares each tree with the expected list of files.
+add_test(NAME desktop_install
+  COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DSTAGE=${desktop_stage}
+          -DAPP_ID=${TRADUTTORE_APP_ID} -P ${CMAKE_CURRENT_SOURCE_DIR}/desktop_install.cmake)
+set_tests_properties(desktop_install PROPERTIES
+  FIXTURES_SETUP desktop_stage RESOURCE_LOCK install_tree LABELS desktop TIMEOUT 120)
+
+find_program(DESKTOP_FILE_VALIDATE desktop-file-validate REQUIRED)
+find_program(APPSTREAMCLI appstreamcli REQUIRED)
+add_test(NAME desktop_file_valid
+  COMMAND ${DESKTOP_FILE_VALIDATE} ${desktop_share}/applications/${TRADUTTORE_APP_ID}.desktop)
+add_test(NAME desktop_metainfo_valid
+  COMMAND ${APPSTREAMCLI} validate --no-net --explain
+          ${desktop_share}/metainfo/${TRADUTTORE_APP_ID}.metainfo.xml)
+set_tests_properties(desktop_file_valid desktop_metainfo_valid PROPERTIES
+  FIXTURES_REQUIRED desktop_stage LABELS desktop TIMEOUT 60
+  # Hints are advice; errors and warnings fail.
+  FAIL_REGULAR_EXPRESSION "error:|warning:|^E:|^W:")
+
+# Qt's testability hook, loaded into the unmodified program to close its window.
+add_library(qttestability SHARED support/close_when_shown.cpp)
+target_link_libraries(qttestability PRIVATE Qt6::Widgets)
+set_target_properties(qttestability PROPERTIES PREFIX lib OUTPUT_NAME qttestability)
+
+traduttore_add_test(tst_command_line SOURCES tst_command_line.cpp LABELS desktop TIMEOUT 60)
+target_compile_definitions(tst_command_line PRIVATE APP_VERSION="${PROJECT_VERSION}")
+traduttore_add_test(tst_installed_program SOURCES tst_installed_program.cpp
+  LABELS desktop TIMEOUT 180)
+target_compile_definitions(tst_installed_program PRIVATE
+  INSTALLED_PROGRAM="${desktop_stage}/usr/bin/traduttore"
+  INSTALLED_SHARE="${desktop_share}"
+  BUILT_PROGRAM="$<TARGET_FILE:traduttore>"
+  TESTABILITY_DIR="$<TARGET_FILE_DIR:qttestability>"
+  APP_ID="${TRADUTTORE_APP_ID}"
+  APP_VERSION="${PROJECT_VERSION}")
+add_dependencies(tst_installed_program qttestability traduttore)
+set_tests_properties(tst_installed_program PROPERTIES FIXTURES_REQUIRED desktop_stage)

@@ -1,0 +1,75 @@
+// Loaded by Qt into an unmodified program through its testability hook
+// (QT_LOAD_TESTABILITY=1, found as libqttestability on LD_LIBRARY_PATH). Once
+// the first window is exposed it prints one line describing the program's
+// desktop identity and closes that window as the title bar would:
+//   shown|<title>|<application name>|<organisation domain>|<desktop file>|
+//         <window icon theme name>|<icon renders at 16 px: 1 or 0>
+// The offscreen platform has no icon theme; CLOSE_WHEN_SHOWN_ICON_THEME names
+// one and looks for it under $XDG_DATA_DIRS, as a desktop session would,
+// before the program asks for its icon.
+#include <QApplication>
+#include <QIcon>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <cstdio>
+
+namespace {
+
+class CloseWhenShown : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *window = qobject_cast<QWindow *>(watched);
+        if (!m_done && event->type() == QEvent::Expose && window && window->isExposed()) {
+            m_done = true;
+            QTimer::singleShot(0, this, &CloseWhenShown::report_and_close);
+        }
+        return false;
+    }
+
+private:
+    void report_and_close()
+    {
+        QWidget *main = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible())
+                main = widget;
+        }
+        if (!main)
+            return;
+        const QIcon icon = QApplication::windowIcon();
+        const QString line =
+            QStringList{QStringLiteral("shown"),
+                        main->windowTitle(),
+                        QCoreApplication::applicationName(),
+                        QCoreApplication::organizationDomain(),
+                        QGuiApplication::desktopFileName(),
+                        icon.name(),
+                        icon.pixmap(16, 16).isNull() ? QStringLiteral("0") : QStringLiteral("1")}
+                .join(u'|');
+        std::printf("%s\n", line.toUtf8().constData());
+        std::fflush(stdout);
+        main->close();
+    }
+
+    bool m_done = false;
+};
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT void qt_testability_init()
+{
+    const QString theme = qEnvironmentVariable("CLOSE_WHEN_SHOWN_ICON_THEME");
+    if (!theme.isEmpty()) {
+        QStringList paths;
+        for (const QString &dir : qEnvironmentVariable("XDG_DATA_DIRS").split(u':'))
+            paths << dir + QStringLiteral("/icons");
+        QIcon::setThemeSearchPaths(paths);
+        QIcon::setThemeName(theme);
+    }
+    qApp->installEventFilter(new CloseWhenShown(qApp));
+}
