@@ -36,9 +36,8 @@ void bytes_against_pcm(const QByteArray &speech)
     const double detect_ms = clock.nsecsElapsed() / 1e6;
     const QByteArray utterance = detector.utterance();
 
-    QString error;
     clock.restart();
-    const QByteArray flac = encode_flac(utterance, dictation_audio::kRate, &error);
+    const QByteArray flac = encode_flac(utterance, dictation_audio::kRate).value();
     const double encode_ms = clock.nsecsElapsed() / 1e6;
     const qsizetype base64 = flac.toBase64().size();
     std::printf("utterance: %.0f ms of audio, %lld bytes of PCM\n",

@@ -104,7 +104,7 @@ void bench_load()
     file.close();
 
     QString text;
-    const double read = median_ms([&] { text = read_text_file(path).text; });
+    const double read = median_ms([&] { text = read_text_file(path).value(); });
     QLineEdit field;
     const double shown = median_ms([&] {
         field.clear();

@@ -62,11 +62,9 @@ struct Harness {
 
 } // namespace
 
-Q_DECLARE_METATYPE(RecognitionOutcome::Kind)
-
 void TestDictationWindow::outcomes_data()
 {
-    using Kind = RecognitionOutcome::Kind;
+    using Kind = Heard;
     QTest::addColumn<bool>("open_ok");
     QTest::addColumn<bool>("capture_ok");
     QTest::addColumn<Kind>("kind");
@@ -97,7 +95,7 @@ void TestDictationWindow::outcomes_data()
         << "vecchio testo" << false << failure
         << "Errore nell'elaborazione dell'audio: rete non disponibile.";
     QTest::newRow("transcription failed otherwise")
-        << true << true << Kind::OtherFailure << "codifica non riuscita."
+        << true << true << Kind::Other << "codifica non riuscita."
         << "vecchio testo" << false << failure << "Errore: codifica non riuscita.";
     QTest::newRow("no microphone")
         << false << true << Kind::Transcript << "mai"
@@ -111,7 +109,7 @@ void TestDictationWindow::outcomes()
 {
     QFETCH(bool, open_ok);
     QFETCH(bool, capture_ok);
-    QFETCH(RecognitionOutcome::Kind, kind);
+    QFETCH(Heard, kind);
     QFETCH(QString, text);
     QFETCH(QString, input_after);
     QFETCH(bool, translated);
@@ -121,7 +119,7 @@ void TestDictationWindow::outcomes()
     Harness h;
     h.recognizer->open_ok = open_ok;
     h.recognizer->capture_ok = capture_ok;
-    h.recognizer->outcome = {kind, text};
+    h.recognizer->outcome = make_transcription(kind, text);
     h.input->setText(QStringLiteral("vecchio testo"));
 
     bool disabled_while_open = false;
@@ -216,7 +214,7 @@ void TestDictationWindow::transcript_while_translation_runs()
 {
     Harness h;
     h.translation->gated = true;
-    h.recognizer->outcome.text = QStringLiteral("dettato");
+    h.recognizer->outcome = QStringLiteral("dettato");
     h.input->setText(QStringLiteral("scritto"));
     h.window->findChild<QPushButton *>("translate_button")->click();
     QTRY_COMPARE(h.translation->calls().size(), 1);

@@ -331,7 +331,7 @@ void TestFileCommands::save_refused()
     MainWindow &window = open_window();
     if (!translation.isEmpty()) {
         m_translation->answer = [translation](const QString &, int) {
-            return TranslationReply::success(translation);
+            return Result<QString>(translation);
         };
         QVERIFY(translate(QStringLiteral("ciao")));
     }

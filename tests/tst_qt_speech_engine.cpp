@@ -42,7 +42,7 @@ void TestQtSpeechEngine::lists_and_speaks_a_voice_aloud()
 {
     QtSpeechEngine engine(QStringLiteral("speechd"));
     const QList<VoiceInfo> voices = engine.voices();
-    QVERIFY2(!voices.isEmpty(), qPrintable(engine.error()));
+    QVERIFY2(!voices.isEmpty(), "Qt TextToSpeech listed no speech-dispatcher voice");
     QVERIFY2(voices.first().languages.value(0).startsWith(QStringLiteral("it")),
              qPrintable(voice_label(voices.first())));
 

@@ -1,5 +1,6 @@
 #include "speech/google_speech_recognizer.h"
 #include "support/fake_http_server.h"
+#include "support/fake_recognizer.h"
 
 #include <QTcpServer>
 #include <QtTest>
@@ -12,8 +13,6 @@ private slots:
     void transport_failures_are_failed_requests_data();
     void transport_failures_are_failed_requests();
 };
-
-Q_DECLARE_METATYPE(RecognitionOutcome::Kind)
 
 void TestSpeechClient::transport_failures_are_failed_requests_data()
 {
@@ -42,9 +41,9 @@ void TestSpeechClient::transport_failures_are_failed_requests()
     GoogleSpeechRecognizer recognizer(SpeechSettings{url, "chiave"}, 300);
     Utterance utterance;
     utterance.pcm = QByteArray(16000, '\0');
-    const RecognitionOutcome outcome = recognizer.transcribe(utterance, QStringLiteral("it"));
-    QCOMPARE(outcome.kind, RecognitionOutcome::Kind::RequestFailed);
-    QCOMPARE(outcome.text, text);
+    const Transcription outcome = recognizer.transcribe(utterance, QStringLiteral("it"));
+    QCOMPARE(heard_of(outcome), Heard::RequestFailed);
+    QCOMPARE(text_of(outcome), text);
     QCOMPARE(server.requests().size(), server_up ? 1 : 0);
 }
 

@@ -1,6 +1,7 @@
 #include "speech/flac_encoding.h"
 #include "speech/google_speech_protocol.h"
 #include "support/dictation_audio.h"
+#include "support/fake_recognizer.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,8 +23,6 @@ private slots:
     void settings_name_what_is_missing();
     void flac_is_lossless_and_smaller();
 };
-
-Q_DECLARE_METATYPE(RecognitionOutcome::Kind)
 
 void TestSpeechProtocol::language_tags_data()
 {
@@ -73,7 +72,7 @@ void TestSpeechProtocol::request_body()
 
 void TestSpeechProtocol::answers_data()
 {
-    using Kind = RecognitionOutcome::Kind;
+    using Kind = Heard;
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<Kind>("kind");
@@ -115,11 +114,11 @@ void TestSpeechProtocol::answers()
 {
     QFETCH(int, status);
     QFETCH(QByteArray, body);
-    QFETCH(RecognitionOutcome::Kind, kind);
+    QFETCH(Heard, kind);
     QFETCH(QString, text);
-    const RecognitionOutcome outcome = parse_recognize_answer(status, body);
-    QCOMPARE(outcome.kind, kind);
-    QCOMPARE(outcome.text, text);
+    const Transcription outcome = parse_recognize_answer(status, body);
+    QCOMPARE(heard_of(outcome), kind);
+    QCOMPARE(text_of(outcome), text);
 }
 
 void TestSpeechProtocol::settings_name_what_is_missing_data()
@@ -157,8 +156,10 @@ void TestSpeechProtocol::flac_is_lossless_and_smaller()
                            dictation_audio::noise(300, 200);
     QVERIFY2(pcm.size() > 20000, qPrintable(error));
 
-    const QByteArray flac = encode_flac(pcm, 16000, &error);
-    QVERIFY2(flac.startsWith("fLaC"), qPrintable(error));
+    const Result<QByteArray> encoded = encode_flac(pcm, 16000);
+    QVERIFY2(encoded, qPrintable(encoded.error()));
+    const QByteArray &flac = *encoded;
+    QVERIFY(flac.startsWith("fLaC"));
     QVERIFY(flac.size() < pcm.size() * 3 / 4);
 
     // STREAMINFO: 20 bits of sample rate, then channels, bits, 36 bits of samples.

@@ -85,7 +85,7 @@ void TestSpeechdEngine::lists_every_voice_italian_first()
 {
     SpeechdEngine engine;
     const QList<VoiceInfo> voices = engine.voices();
-    QVERIFY2(voices.size() > 100, qPrintable(engine.error()));
+    QVERIFY(voices.size() > 100);
     QCOMPARE(voices.first().id, kItalian);
     QCOMPARE(voice_label(voices.first()), QStringLiteral("Italian (it)"));
 
@@ -95,7 +95,8 @@ void TestSpeechdEngine::lists_every_voice_italian_first()
     QCOMPARE(ids.size(), voices.size());
     // Each listed voice can be selected by its id in a fresh instance.
     SpeechdEngine other;
-    QVERIFY2(other.select_voice(voices.last().id), qPrintable(other.error()));
+    const Result<void> selected = other.select_voice(voices.last().id);
+    QVERIFY2(selected, qPrintable(selected.error()));
 }
 
 void TestSpeechdEngine::speaks_aloud_faster_at_higher_speed()
@@ -217,7 +218,8 @@ void TestSpeechdEngine::survives_the_service_going_away()
     const QString pid_file = qEnvironmentVariable("XDG_RUNTIME_DIR") +
                              QStringLiteral("/speech-dispatcher/pid/speech-dispatcher.pid");
     auto engine = std::make_unique<SpeechdEngine>();
-    QVERIFY2(engine->set_rate(150), qPrintable(engine->error()));
+    const Result<void> rate = engine->set_rate(150);
+    QVERIFY2(rate, qPrintable(rate.error()));
     QFile file(pid_file);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const qint64 pid = file.readAll().trimmed().toLongLong();
@@ -231,7 +233,8 @@ void TestSpeechdEngine::survives_the_service_going_away()
 
     // The next instance spawns the service again.
     SpeechdEngine again;
-    QVERIFY2(again.set_rate(150), qPrintable(again.error()));
+    const Result<void> rate_again = again.set_rate(150);
+    QVERIFY2(rate_again, qPrintable(rate_again.error()));
 }
 
 QTEST_MAIN(TestSpeechdEngine)

@@ -120,9 +120,9 @@ void TestTranslateClient::web_protocol_request_and_answer()
     });
     const auto client = fresh_client(web_settings(server));
     const QString text = QString(3000, QChar(0x00E8)) + QStringLiteral(" & = + 😀");
-    const TranslationReply reply = client->translate(text, "zh-cn", "en");
-    QVERIFY2(reply.ok, qPrintable(reply.error));
-    QCOMPARE(reply.text, QStringLiteral("Good morning. Bye"));
+    const Result<QString> reply = client->translate(text, "zh-cn", "en");
+    QVERIFY2(reply.ok(), qPrintable(reply.error()));
+    QCOMPARE(*reply, QStringLiteral("Good morning. Bye"));
 
     QCOMPARE(server.requests().size(), 1);
     const HttpRequest &request = server.requests().first();
@@ -198,10 +198,9 @@ void TestTranslateClient::failures()
     QFETCH(int, requests);
     FakeHttpServer server([&](const HttpRequest &) { return response; });
     const auto client = fresh_client(web_settings(server), test_limits(500));
-    const TranslationReply reply = client->translate("ciao", "it", "en");
-    QVERIFY(!reply.ok);
-    QCOMPARE(reply.error, expected);
-    QVERIFY(reply.text.isEmpty());
+    const Result<QString> reply = client->translate("ciao", "it", "en");
+    QVERIFY(!reply.ok());
+    QCOMPARE(reply.error(), expected);
     QCOMPARE(server.requests().size(), requests);
 }
 
@@ -248,8 +247,8 @@ void TestTranslateClient::client_ids()
     if (!setting.isEmpty())
         settings.web_clients = setting;
     const auto client = fresh_client(settings);
-    const TranslationReply reply = client->translate("ciao", "it", "en");
-    QCOMPARE(reply.ok ? reply.text : reply.error, outcome);
+    const Result<QString> reply = client->translate("ciao", "it", "en");
+    QCOMPARE(reply.ok() ? *reply : reply.error(), outcome);
     QCOMPARE(clients_asked(server), asked);
 }
 
@@ -310,9 +309,9 @@ void TestTranslateClient::stalled_server_times_out()
     const auto client = fresh_client(web_settings(server), test_limits(300));
     QElapsedTimer timer;
     timer.start();
-    const TranslationReply reply = client->translate("ciao", "it", "en");
-    QVERIFY(!reply.ok);
-    QCOMPARE(reply.error, QStringLiteral("il server non ha risposto in tempo."));
+    const Result<QString> reply = client->translate("ciao", "it", "en");
+    QVERIFY(!reply.ok());
+    QCOMPARE(reply.error(), QStringLiteral("il server non ha risposto in tempo."));
     QVERIFY(timer.elapsed() < 5000);
 }
 
@@ -327,9 +326,9 @@ void TestTranslateClient::refused_port()
     TranslateSettings s;
     s.url = QUrl(QStringLiteral("http://127.0.0.1:%1/translate_a/single").arg(port));
     const auto client = fresh_client(s);
-    const TranslationReply reply = client->translate("ciao", "it", "en");
-    QVERIFY(!reply.ok);
-    QCOMPARE(reply.error, QStringLiteral("connessione rifiutata dal server."));
+    const Result<QString> reply = client->translate("ciao", "it", "en");
+    QVERIFY(!reply.ok());
+    QCOMPARE(reply.error(), QStringLiteral("connessione rifiutata dal server."));
 }
 
 void TestTranslateClient::cloud_protocol_with_key()
@@ -339,9 +338,9 @@ void TestTranslateClient::cloud_protocol_with_key()
                             R"({"data":{"translations":[{"translatedText":"It&#39;s fine"}]}})"};
     });
     const auto client = fresh_client(cloud_settings(server, "k-123-secret"));
-    const TranslationReply reply = client->translate("Va bene", "iw", "zh-tw");
-    QVERIFY2(reply.ok, qPrintable(reply.error));
-    QCOMPARE(reply.text, QStringLiteral("It's fine"));
+    const Result<QString> reply = client->translate("Va bene", "iw", "zh-tw");
+    QVERIFY2(reply.ok(), qPrintable(reply.error()));
+    QCOMPARE(*reply, QStringLiteral("It's fine"));
 
     const HttpRequest &request = server.requests().first();
     QCOMPARE(request.headers.value("x-goog-api-key"), QByteArray("k-123-secret"));
@@ -360,11 +359,11 @@ void TestTranslateClient::rejected_key_quotes_the_service()
             R"({"error":{"code":400,"message":"API key not valid. Please pass a valid API key.","status":"INVALID_ARGUMENT"}})"};
     });
     const auto client = fresh_client(cloud_settings(server, "bad-key-value"));
-    const TranslationReply reply = client->translate("ciao", "it", "en");
-    QVERIFY(!reply.ok);
-    QVERIFY2(reply.error.contains("API key not valid. Please pass a valid API key."),
-             qPrintable(reply.error));
-    QVERIFY(!reply.error.contains("bad-key-value"));
+    const Result<QString> reply = client->translate("ciao", "it", "en");
+    QVERIFY(!reply.ok());
+    QVERIFY2(reply.error().contains("API key not valid. Please pass a valid API key."),
+             qPrintable(reply.error()));
+    QVERIFY(!reply.error().contains("bad-key-value"));
 }
 
 void TestTranslateClient::key_quota_names_the_key()
@@ -373,9 +372,9 @@ void TestTranslateClient::key_quota_names_the_key()
         return fake_google::api_error(403, "Daily Limit Exceeded", {}, "dailyLimitExceeded");
     });
     const auto client = fresh_client(cloud_settings(server, "chiave-propria"));
-    const TranslationReply reply = client->translate("ciao", "it", "en");
-    QVERIFY(!reply.ok);
-    QCOMPARE(reply.error,
+    const Result<QString> reply = client->translate("ciao", "it", "en");
+    QVERIFY(!reply.ok());
+    QCOMPARE(reply.error(),
              QStringLiteral("la chiave impostata in TRADUTTORE_TRANSLATE_KEY ha superato la sua "
                             "quota (HTTP 403). Riprova più tardi oppure aumenta la quota del "
                             "progetto nella console di Google Cloud. Risposta del servizio: Daily "

@@ -87,13 +87,13 @@ void TestTranslateProtocol::web_answers()
     QFETCH(QByteArray, body);
     QFETCH(bool, ok);
     QFETCH(QString, text);
-    const ParsedTranslation parsed = parse_translate_answer(TranslateProtocol::Web, body, sent);
-    QCOMPARE(parsed.ok, ok);
+    const Result<QString> parsed = parse_translate_answer(TranslateProtocol::Web, body, sent);
+    QCOMPARE(parsed.ok(), ok);
     if (ok)
-        QCOMPARE(parsed.text, text);
+        QCOMPARE(*parsed, text);
     else
-        QVERIFY(
-            parsed.error.startsWith(QStringLiteral("il servizio ha dato una risposta non valida")));
+        QVERIFY(parsed.error().startsWith(
+            QStringLiteral("il servizio ha dato una risposta non valida")));
 }
 
 void TestTranslateProtocol::cloud_answers_data()
@@ -124,11 +124,11 @@ void TestTranslateProtocol::cloud_answers()
     QFETCH(QByteArray, body);
     QFETCH(bool, ok);
     QFETCH(QString, text);
-    const ParsedTranslation parsed =
+    const Result<QString> parsed =
         parse_translate_answer(TranslateProtocol::Cloud, body, QStringLiteral("ciao"));
-    QCOMPARE(parsed.ok, ok);
+    QCOMPARE(parsed.ok(), ok);
     if (ok)
-        QCOMPARE(parsed.text, text);
+        QCOMPARE(*parsed, text);
 }
 
 void TestTranslateProtocol::http_failures_data()

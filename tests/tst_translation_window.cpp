@@ -295,7 +295,7 @@ void TestTranslationWindow::failure_keeps_output_and_bar()
     QCOMPARE(edit("output_text")->text(), QStringLiteral("<prima>"));
 
     m_translation->answer = [reason](const QString &text, int call) {
-        return call == 3 ? TranslationReply::failure(reason) : TranslationReply::success(text);
+        return call == 3 ? Result<QString>(Failure(reason)) : Result<QString>(text);
     };
     edit("input_text")->setText(QString(15000, 'b'));
     bool disabled_while_open = false;
@@ -316,7 +316,7 @@ void TestTranslationWindow::failure_keeps_output_and_bar()
 void TestTranslationWindow::empty_translation_empties_output()
 {
     translate_and_wait(QStringLiteral("prima"));
-    m_translation->answer = [](const QString &, int) { return TranslationReply::success({}); };
+    m_translation->answer = [](const QString &, int) { return Result<QString>(QString()); };
     translate_and_wait(QStringLiteral("seconda"));
     QVERIFY(edit("output_text")->text().isEmpty());
     QCOMPARE(bar()->value(), 100);

@@ -33,13 +33,13 @@ void MainWindow::load_text_from_file()
                                      QStringLiteral("File di testo (*.txt)"));
     if (path.isEmpty())
         return;
-    const TextRead read = read_text_file(path);
-    if (read.failure) {
+    const Result<QString, ReadFailure> read = read_text_file(path);
+    if (!read) {
         show_message(this, QMessageBox::Critical, QStringLiteral("Errore"),
-                     load_failure_text(*read.failure));
+                     load_failure_text(read.error()));
         return;
     }
-    input_text->setText(read.text);
+    input_text->setText(*read);
 }
 
 void MainWindow::save_text()
@@ -57,9 +57,9 @@ void MainWindow::save_text()
                                                    QString(), &accepted);
     if (!accepted || filename.isEmpty())
         return;
-    if (const std::optional<QString> failure = write_text_file(filename, text)) {
+    if (const Result<void> written = write_text_file(filename, text); !written) {
         show_message(this, QMessageBox::Critical, QStringLiteral("Errore di salvataggio"),
-                     *failure);
+                     written.error());
         return;
     }
     show_message(this, QMessageBox::Information, QStringLiteral("Salvataggio riuscito"),

@@ -77,9 +77,9 @@ QString cause(int error_number, const QFileDevice &file, bool writing)
     return file_error_text(file.error());
 }
 
-ReadFailure failed(QString message)
+Failure<ReadFailure> failed(QString message)
 {
-    return {false, std::move(message)};
+    return Failure(ReadFailure{false, std::move(message)});
 }
 
 QString invalid_utf8_text(QByteArrayView bytes, qsizetype offset)
@@ -93,24 +93,24 @@ QString invalid_utf8_text(QByteArrayView bytes, qsizetype offset)
 }
 
 // Checks what can be told before opening; opening a pipe would block.
-std::optional<ReadFailure> not_a_file(const QFileInfo &info)
+Result<void, ReadFailure> not_a_file(const QFileInfo &info)
 {
     if (!info.exists())
-        return std::nullopt; // opening tells why
+        return {}; // opening tells why
     if (info.isDir())
         return failed(errno_text(EISDIR));
     if (!info.isFile())
         return failed(QStringLiteral("non è un file normale"));
-    return std::nullopt;
+    return {};
 }
 
-ReadFailure open_failure(int error_number, const QFile &file)
+Failure<ReadFailure> open_failure(int error_number, const QFile &file)
 {
     // Also when the file went away after it was chosen.
     const bool missing = error_number == ENOENT || error_number == ENOTDIR ||
                          (error_number == 0 && !QFileInfo::exists(file.fileName()));
     if (missing)
-        return {true, {}};
+        return Failure(ReadFailure{true, {}});
     return failed(cause(error_number, file, false));
 }
 
@@ -202,32 +202,32 @@ QString decode_text(QByteArrayView bytes)
     return decoder.decode(unify_line_ends(bytes));
 }
 
-TextRead read_text_file(const QString &path)
+Result<QString, ReadFailure> read_text_file(const QString &path)
 {
-    if (auto failure = not_a_file(QFileInfo(path)))
-        return {{}, failure};
+    if (Result<void, ReadFailure> checked = not_a_file(QFileInfo(path)); !checked)
+        return Failure(checked.error());
     QFile file(path);
     errno = 0;
     if (!file.open(QIODevice::ReadOnly))
-        return {{}, open_failure(errno, file)};
+        return open_failure(errno, file);
     errno = 0;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return {{}, failed(cause(errno, file, false))};
+        return failed(cause(errno, file, false));
     file.close();
     if (const qsizetype bad = first_invalid_utf8(bytes); bad >= 0)
-        return {{}, failed(invalid_utf8_text(bytes, bad))};
-    return {decode_text(bytes), std::nullopt};
+        return failed(invalid_utf8_text(bytes, bad));
+    return decode_text(bytes);
 }
 
-std::optional<QString> write_text_file(const QString &name, const QString &text)
+Result<void> write_text_file(const QString &name, const QString &text)
 {
     const auto failure = [&name](int error_number, const QSaveFile &file) {
         // A file being created is missing only when its folder is.
         const QString reason = error_number == ENOENT
                                    ? QStringLiteral("la cartella di destinazione non esiste")
                                    : cause(error_number, file, true);
-        return QStringLiteral("Impossibile salvare il file %1: %2.").arg(name, reason);
+        return Failure(QStringLiteral("Impossibile salvare il file %1: %2.").arg(name, reason));
     };
     QSaveFile file(name);
     errno = 0;
@@ -241,5 +241,5 @@ std::optional<QString> write_text_file(const QString &name, const QString &text)
     errno = 0;
     if (!file.commit())
         return failure(errno, file);
-    return std::nullopt;
+    return {};
 }

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "platform/result.h"
+
 #include <QByteArrayView>
 #include <QString>
-#include <optional>
 
 // Why a text file could not be read.
 struct ReadFailure {
@@ -10,19 +11,14 @@ struct ReadFailure {
     QString message;        // otherwise: the cause, in Italian
 };
 
-struct TextRead {
-    QString text;
-    std::optional<ReadFailure> failure;
-};
-
 // Reads a whole file as strict UTF-8: a byte-order mark stays as U+FEFF and
 // CR LF and lone CR become LF.
-TextRead read_text_file(const QString &path);
+Result<QString, ReadFailure> read_text_file(const QString &path);
 
 // Writes text whole as UTF-8 without a byte-order mark, in the platform's text
 // mode. Goes through a temporary file, so a failure leaves any former file as
-// it was. Gives the Italian failure text, or nothing on success.
-std::optional<QString> write_text_file(const QString &name, const QString &text);
+// it was. The failure's text is the whole message for the user.
+Result<void> write_text_file(const QString &name, const QString &text);
 
 // Offset of the first byte that starts no valid UTF-8 sequence, or -1.
 qsizetype first_invalid_utf8(QByteArrayView bytes);

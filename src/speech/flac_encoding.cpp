@@ -69,7 +69,7 @@ bool feed_samples(MemoryFlacEncoder &encoder, const QByteArray &pcm)
 
 } // namespace
 
-QByteArray encode_flac(const QByteArray &pcm, int sample_rate, QString *error)
+Result<QByteArray> encode_flac(const QByteArray &pcm, int sample_rate)
 {
     MemoryFlacEncoder encoder;
     encoder.set_channels(1);
@@ -77,19 +77,14 @@ QByteArray encode_flac(const QByteArray &pcm, int sample_rate, QString *error)
     encoder.set_sample_rate(uint32_t(sample_rate));
     encoder.set_compression_level(5);
     encoder.set_total_samples_estimate(FLAC__uint64(pcm.size() / 2));
-    if (encoder.init() != FLAC__STREAM_ENCODER_INIT_STATUS_OK) {
-        *error = QStringLiteral("impossibile preparare la codifica FLAC dell'audio.");
-        return {};
-    }
+    if (encoder.init() != FLAC__STREAM_ENCODER_INIT_STATUS_OK)
+        return Failure(QStringLiteral("impossibile preparare la codifica FLAC dell'audio."));
     if (!feed_samples(encoder, pcm)) {
-        *error = QStringLiteral("codifica FLAC dell'audio non riuscita (%1).")
-                     .arg(QString::fromLatin1(encoder.get_state().as_cstring()));
+        const QString state = QString::fromLatin1(encoder.get_state().as_cstring());
         encoder.finish();
-        return {};
+        return Failure(QStringLiteral("codifica FLAC dell'audio non riuscita (%1).").arg(state));
     }
-    if (!encoder.finish()) {
-        *error = QStringLiteral("codifica FLAC dell'audio non riuscita alla chiusura.");
-        return {};
-    }
+    if (!encoder.finish())
+        return Failure(QStringLiteral("codifica FLAC dell'audio non riuscita alla chiusura."));
     return std::move(encoder.bytes);
 }

@@ -40,9 +40,9 @@ const QHash<QString, QString> &language_tags()
 
 const QString kUnreadableAnswer = QStringLiteral("il servizio ha dato una risposta non valida.");
 
-RecognitionOutcome failed(const QString &text)
+Failure<RecognitionFailure> failed(const QString &reason)
 {
-    return {RecognitionOutcome::Kind::RequestFailed, text};
+    return Failure(RecognitionFailure{RecognitionFailure::Kind::RequestFailed, reason});
 }
 
 // The message of Google's error JSON, or a null string.
@@ -52,17 +52,17 @@ QString service_error_message(const QJsonObject &answer)
     return message.isString() ? message.toString() : QString();
 }
 
-RecognitionOutcome read_results(const QJsonObject &answer)
+Transcription read_results(const QJsonObject &answer)
 {
     const QJsonArray results = answer.value(u"results").toArray();
     const QJsonArray alternatives = results.at(0).toObject().value(u"alternatives").toArray();
     if (alternatives.isEmpty())
-        return {RecognitionOutcome::Kind::Unintelligible, {}};
+        return Failure(RecognitionFailure{RecognitionFailure::Kind::Unintelligible, {}});
     // Proto3 JSON leaves out empty strings: no transcript field is an empty one.
     const QJsonValue transcript = alternatives.at(0).toObject().value(u"transcript");
     if (!transcript.isUndefined() && !transcript.isString())
         return failed(kUnreadableAnswer);
-    return {RecognitionOutcome::Kind::Transcript, transcript.toString()};
+    return transcript.toString();
 }
 
 } // namespace
@@ -103,7 +103,7 @@ QByteArray build_recognize_body(const QByteArray &flac, int sample_rate,
         .toJson(QJsonDocument::Compact);
 }
 
-RecognitionOutcome parse_recognize_answer(int status, const QByteArray &body)
+Transcription parse_recognize_answer(int status, const QByteArray &body)
 {
     QJsonParseError parse_error{};
     const QJsonDocument doc = QJsonDocument::fromJson(body, &parse_error);

@@ -33,4 +33,4 @@ QByteArray build_recognize_body(const QByteArray &flac, int sample_rate,
                                 const QString &language_tag);
 
 // Reads an HTTP answer of any status into one of the recognizer's outcomes.
-RecognitionOutcome parse_recognize_answer(int status, const QByteArray &body);
+Transcription parse_recognize_answer(int status, const QByteArray &body);

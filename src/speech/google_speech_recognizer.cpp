@@ -19,49 +19,38 @@ GoogleSpeechRecognizer::~GoogleSpeechRecognizer()
     release_microphone();
 }
 
-bool GoogleSpeechRecognizer::open_microphone(QString *error)
-{
-    if (const QString problem = m_settings.problem(); !problem.isNull()) {
-        *error = problem;
-        return false;
-    }
-    auto microphone = std::make_unique<Microphone>();
-    if (!microphone->open(error))
-        return false;
-    m_microphone = std::move(microphone);
-    return true;
-}
-
-bool GoogleSpeechRecognizer::capture_utterance(Utterance *utterance, QString *error)
-{
-    if (!m_microphone) {
-        *error = QStringLiteral("il microfono non è aperto.");
-        return false;
-    }
-    UtteranceDetector detector(Microphone::kSampleRate);
-    switch (m_microphone->capture(detector, error)) {
-    case Microphone::Capture::Complete:
-        utterance->pcm = detector.utterance();
-        utterance->sample_rate = Microphone::kSampleRate;
-        return true;
-    case Microphone::Capture::Interrupted:
-        *error = QStringLiteral("ascolto interrotto.");
-        return false;
-    case Microphone::Capture::Failed:
-        break;
-    }
-    return false;
-}
-
-RecognitionOutcome GoogleSpeechRecognizer::transcribe(const Utterance &utterance,
-                                                      const QString &lang_code)
+Result<void> GoogleSpeechRecognizer::open_microphone()
 {
     if (const QString problem = m_settings.problem(); !problem.isNull())
-        return {RecognitionOutcome::Kind::OtherFailure, problem};
-    QString error;
-    const QByteArray flac = encode_flac(utterance.pcm, utterance.sample_rate, &error);
-    if (flac.isEmpty())
-        return {RecognitionOutcome::Kind::OtherFailure, error};
+        return Failure(problem);
+    auto microphone = std::make_unique<Microphone>();
+    if (Result<void> opened = microphone->open(); !opened)
+        return opened;
+    m_microphone = std::move(microphone);
+    return {};
+}
+
+Result<Utterance> GoogleSpeechRecognizer::capture_utterance()
+{
+    if (!m_microphone)
+        return Failure(QStringLiteral("il microfono non è aperto."));
+    UtteranceDetector detector(Microphone::kSampleRate);
+    if (Result<void> captured = m_microphone->capture(detector); !captured)
+        return Failure(captured.error());
+    return Utterance{detector.utterance(), Microphone::kSampleRate};
+}
+
+Transcription GoogleSpeechRecognizer::transcribe(const Utterance &utterance,
+                                                 const QString &lang_code)
+{
+    const auto other = [](const QString &reason) {
+        return Failure(RecognitionFailure{RecognitionFailure::Kind::Other, reason});
+    };
+    if (const QString problem = m_settings.problem(); !problem.isNull())
+        return other(problem);
+    const Result<QByteArray> flac = encode_flac(utterance.pcm, utterance.sample_rate);
+    if (!flac)
+        return other(flac.error());
 
     if (!m_manager)
         m_manager = std::make_unique<QNetworkAccessManager>();
@@ -73,9 +62,10 @@ RecognitionOutcome GoogleSpeechRecognizer::transcribe(const Utterance &utterance
 
     const NetworkOutcome outcome = post_and_wait(
         *m_manager, request,
-        build_recognize_body(flac, utterance.sample_rate, speech_language_tag(lang_code)));
+        build_recognize_body(*flac, utterance.sample_rate, speech_language_tag(lang_code)));
     if (!outcome.transport_error.isNull())
-        return {RecognitionOutcome::Kind::RequestFailed, outcome.transport_error};
+        return Failure(
+            RecognitionFailure{RecognitionFailure::Kind::RequestFailed, outcome.transport_error});
     return parse_recognize_answer(outcome.status, outcome.body);
 }
 

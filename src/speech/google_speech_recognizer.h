@@ -18,9 +18,9 @@ public:
     ~GoogleSpeechRecognizer() override;
 
     // Checks the settings first, so a missing key never opens the microphone.
-    bool open_microphone(QString *error) override;
-    bool capture_utterance(Utterance *utterance, QString *error) override;
-    RecognitionOutcome transcribe(const Utterance &utterance, const QString &lang_code) override;
+    Result<void> open_microphone() override;
+    Result<Utterance> capture_utterance() override;
+    Transcription transcribe(const Utterance &utterance, const QString &lang_code) override;
     void release_microphone() noexcept override;
 
 private:

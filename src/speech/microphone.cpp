@@ -48,30 +48,26 @@ Microphone::~Microphone()
     close();
 }
 
-bool Microphone::open(QString *error)
+Result<void> Microphone::open()
 {
     const QAudioDevice device = QMediaDevices::defaultAudioInput();
-    if (device.isNull()) {
-        *error = QStringLiteral("nessun microfono disponibile nel sistema.");
-        return false;
-    }
+    if (device.isNull())
+        return Failure(QStringLiteral("nessun microfono disponibile nel sistema."));
     m_source = std::make_unique<QAudioSource>(device, capture_format());
     m_input = m_source->start();
     if (!m_input || m_source->error() != QAudio::NoError) {
-        *error = describe_audio_error(m_source->error());
+        const QString reason = describe_audio_error(m_source->error());
         close();
-        return false;
+        return Failure(reason);
     }
-    return true;
+    return {};
 }
 
-Microphone::Capture Microphone::capture(UtteranceDetector &detector, QString *error)
+Result<void> Microphone::capture(UtteranceDetector &detector)
 {
-    if (!m_input) {
-        *error = QStringLiteral("il microfono non è aperto.");
-        return Capture::Failed;
-    }
-    Capture outcome = Capture::Complete;
+    if (!m_input)
+        return Failure(QStringLiteral("il microfono non è aperto."));
+    Result<void> outcome;
     QEventLoop loop;
     const auto take = [&] {
         if (detector.feed(m_input->readAll()))
@@ -81,11 +77,10 @@ Microphone::Capture Microphone::capture(UtteranceDetector &detector, QString *er
     poll.setInterval(kPollMs);
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
         if (QThread::currentThread()->isInterruptionRequested()) {
-            outcome = Capture::Interrupted;
+            outcome = Failure(QStringLiteral("ascolto interrotto."));
             loop.quit();
         } else if (m_source->error() != QAudio::NoError) {
-            *error = describe_audio_error(m_source->error());
-            outcome = Capture::Failed;
+            outcome = Failure(describe_audio_error(m_source->error()));
             loop.quit();
         } else {
             take();

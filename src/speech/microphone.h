@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/result.h"
+
 #include <QString>
 #include <functional>
 #include <memory>
@@ -19,13 +21,12 @@ public:
     Microphone(const Microphone &) = delete;
     Microphone &operator=(const Microphone &) = delete;
 
-    // Opens the default input and starts capturing. Italian reason on failure.
-    bool open(QString *error);
+    // Opens the default input and starts capturing.
+    Result<void> open();
 
-    enum class Capture { Complete, Failed, Interrupted };
-    // Feeds captured audio to the detector until it completes, the device
-    // fails (*error says why) or the thread's interruption is requested.
-    Capture capture(UtteranceDetector &detector, QString *error);
+    // Feeds captured audio to the detector until it completes; fails when the
+    // device fails or the thread's interruption is requested.
+    Result<void> capture(UtteranceDetector &detector);
 
     void close() noexcept;
 

@@ -38,6 +38,14 @@ QString voice_id(const QVoice &voice)
     return QString::fromLatin1(bytes.toBase64());
 }
 
+// Qt may leave the reason empty; the user is still told what failed.
+QString engine_error(const QTextToSpeech &tts)
+{
+    const QString text = tts.errorString();
+    return text.isEmpty() ? QStringLiteral("il motore di sintesi vocale ha segnalato un errore")
+                          : text;
+}
+
 std::optional<QVoice> voice_from_id(const QString &id)
 {
     const QByteArray bytes =
@@ -73,19 +81,13 @@ QtSpeechEngine::~QtSpeechEngine()
     stop();
 }
 
-bool QtSpeechEngine::fail(const QString &message)
-{
-    m_error = message;
-    return false;
-}
-
-bool QtSpeechEngine::ready()
+Result<void> QtSpeechEngine::ready()
 {
     if (!m_tts)
-        return fail(QStringLiteral("nessun motore di sintesi vocale installato"));
+        return Failure(QStringLiteral("nessun motore di sintesi vocale installato"));
     if (m_tts->state() == QTextToSpeech::Error)
-        return fail(m_tts->errorString());
-    return true;
+        return Failure(engine_error(*m_tts));
+    return {};
 }
 
 QList<VoiceInfo> QtSpeechEngine::voices()
@@ -105,39 +107,39 @@ QList<VoiceInfo> QtSpeechEngine::voices()
     return all;
 }
 
-bool QtSpeechEngine::select_voice(const QString &id)
+Result<void> QtSpeechEngine::select_voice(const QString &id)
 {
-    if (!ready())
-        return false;
+    if (Result<void> usable = ready(); !usable)
+        return usable;
     const std::optional<QVoice> voice = voice_from_id(id);
     if (!voice)
-        return fail(QStringLiteral("voce sconosciuta: \"%1\"").arg(id));
+        return Failure(QStringLiteral("voce sconosciuta: \"%1\"").arg(id));
     m_tts->setLocale(voice->locale());
     m_tts->setVoice(*voice);
     if (m_tts->voice() != *voice)
-        return fail(QStringLiteral("voce non installata: %1").arg(voice->name()));
-    return true;
+        return Failure(QStringLiteral("voce non installata: %1").arg(voice->name()));
+    return {};
 }
 
-bool QtSpeechEngine::set_rate(int rate)
+Result<void> QtSpeechEngine::set_rate(int rate)
 {
-    if (!ready())
-        return false;
+    if (Result<void> usable = ready(); !usable)
+        return usable;
     m_tts->setRate(speechd_rate(rate) / 100.0);
-    return true;
+    return {};
 }
 
-bool QtSpeechEngine::say(const QString &text)
+Result<void> QtSpeechEngine::say(const QString &text)
 {
-    if (!ready())
-        return false;
+    if (Result<void> usable = ready(); !usable)
+        return usable;
     m_started = false;
     m_tts->say(text);
     m_speaking = true;
     return ready();
 }
 
-bool QtSpeechEngine::wait_until_spoken(int timeout_ms)
+Result<void> QtSpeechEngine::wait_until_spoken(int timeout_ms)
 {
     if (!m_speaking)
         return ready();
@@ -150,21 +152,21 @@ bool QtSpeechEngine::wait_until_spoken(int timeout_ms)
         const QTextToSpeech::State state = m_tts->state();
         if (state == QTextToSpeech::Error) {
             m_speaking = false;
-            return fail(m_tts->errorString());
+            return Failure(engine_error(*m_tts));
         }
         // The state changes after say() returns; Ready before Speaking is the old state.
         if (m_started && state == QTextToSpeech::Ready) {
             m_speaking = false;
-            return true;
+            return {};
         }
         if (QThread::currentThread()->isInterruptionRequested()) {
             stop();
-            return fail(QStringLiteral("lettura interrotta"));
+            return Failure(QStringLiteral("lettura interrotta"));
         }
         if (deadline.hasExpired()) {
             stop();
-            return fail(QStringLiteral("la lettura non è terminata entro %1 secondi")
-                            .arg((timeout_ms + 999) / 1000));
+            return Failure(QStringLiteral("la lettura non è terminata entro %1 secondi")
+                               .arg((timeout_ms + 999) / 1000));
         }
         loop.exec();
     }

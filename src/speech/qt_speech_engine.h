@@ -15,19 +15,16 @@ public:
     ~QtSpeechEngine() override;
 
     QList<VoiceInfo> voices() override;
-    bool select_voice(const QString &id) override;
-    bool set_rate(int rate) override;
-    bool say(const QString &text) override;
-    bool wait_until_spoken(int timeout_ms) override;
+    Result<void> select_voice(const QString &id) override;
+    Result<void> set_rate(int rate) override;
+    Result<void> say(const QString &text) override;
+    Result<void> wait_until_spoken(int timeout_ms) override;
     void stop() override;
-    QString error() const override { return m_error; }
 
 private:
-    bool ready();
-    bool fail(const QString &message);
+    Result<void> ready();
 
     std::unique_ptr<QTextToSpeech> m_tts;
-    QString m_error;
     bool m_speaking = false;
     bool m_started = false;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/result.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -9,16 +11,19 @@ struct Utterance {
     int sample_rate = 16000;
 };
 
-struct RecognitionOutcome {
+// Why a dictation gave no transcript.
+struct RecognitionFailure {
     enum class Kind {
-        Transcript,     // text is the transcript
         Unintelligible, // the service understood nothing
-        RequestFailed,  // text is why the request to the service failed
-        OtherFailure,   // text is the reason
+        RequestFailed,  // reason says why the request to the service failed
+        Other,          // reason says what else failed
     };
-    Kind kind = Kind::OtherFailure;
-    QString text;
+    Kind kind = Kind::Other;
+    QString reason;
 };
+
+// The transcript, or why there is none.
+using Transcription = Result<QString, RecognitionFailure>;
 
 // Microphone capture plus online recognition, used from one job's thread.
 // Blocking calls return early with a failure once the calling thread's
@@ -29,10 +34,10 @@ public:
 
     // Also fails, before touching any device, when the recognizer is not
     // configured to reach its service.
-    virtual bool open_microphone(QString *error) = 0;
+    virtual Result<void> open_microphone() = 0;
     // Waits for speech with no time-out and returns when the speaker pauses.
-    virtual bool capture_utterance(Utterance *utterance, QString *error) = 0;
-    virtual RecognitionOutcome transcribe(const Utterance &utterance, const QString &lang_code) = 0;
+    virtual Result<Utterance> capture_utterance() = 0;
+    virtual Transcription transcribe(const Utterance &utterance, const QString &lang_code) = 0;
     // Never throws; failures here are dropped, the outcome was already reported.
     virtual void release_microphone() noexcept = 0;
 };

@@ -128,34 +128,24 @@ SpeechdEngine::~SpeechdEngine()
         m_opening.wait();
 }
 
-SpeechdEngine::Connection *SpeechdEngine::connection()
+Result<SpeechdEngine::Connection *> SpeechdEngine::connection()
 {
     if (!m_connection)
         m_connection = m_opening.get();
-    if (!m_connection->spd) {
-        fail(QStringLiteral("impossibile collegarsi a speech-dispatcher (%1)")
-                 .arg(m_connection->error));
-        return nullptr;
-    }
+    if (!m_connection->spd)
+        return Failure(QStringLiteral("impossibile collegarsi a speech-dispatcher (%1)")
+                           .arg(m_connection->error));
     return m_connection.get();
 }
 
-bool SpeechdEngine::fail(const QString &message)
+Result<QStringList> SpeechdEngine::modules()
 {
-    m_error = message;
-    return false;
-}
-
-std::optional<QStringList> SpeechdEngine::modules()
-{
-    Connection *c = connection();
+    const Result<Connection *> c = connection();
     if (!c)
-        return std::nullopt;
-    char **names = spd_list_modules(c->spd);
-    if (!names) {
-        fail(QStringLiteral("speech-dispatcher non ha elencato i moduli di sintesi"));
-        return std::nullopt;
-    }
+        return Failure(c.error());
+    char **names = spd_list_modules((*c)->spd);
+    if (!names)
+        return Failure(QStringLiteral("speech-dispatcher non ha elencato i moduli di sintesi"));
     QStringList list;
     for (char **name = names; *name; ++name)
         list.append(QString::fromUtf8(*name));
@@ -163,18 +153,15 @@ std::optional<QStringList> SpeechdEngine::modules()
     return list;
 }
 
-std::optional<QList<VoiceInfo>> SpeechdEngine::module_voices(const QString &module)
+Result<QList<VoiceInfo>> SpeechdEngine::module_voices(const QString &module)
 {
     SPDConnection *spd = m_connection->spd;
-    if (spd_set_output_module(spd, module.toUtf8().constData()) != 0) {
-        fail(QStringLiteral("speech-dispatcher ha rifiutato il modulo %1").arg(module));
-        return std::nullopt;
-    }
+    if (spd_set_output_module(spd, module.toUtf8().constData()) != 0)
+        return Failure(QStringLiteral("speech-dispatcher ha rifiutato il modulo %1").arg(module));
     SPDVoice **listed = spd_list_synthesis_voices(spd);
-    if (!listed) {
-        fail(QStringLiteral("speech-dispatcher non ha elencato le voci del modulo %1").arg(module));
-        return std::nullopt;
-    }
+    if (!listed)
+        return Failure(
+            QStringLiteral("speech-dispatcher non ha elencato le voci del modulo %1").arg(module));
     QList<VoiceInfo> voices;
     QSet<QString> names;
     for (SPDVoice **v = listed; *v; ++v) {
@@ -194,7 +181,7 @@ std::optional<QList<VoiceInfo>> SpeechdEngine::module_voices(const QString &modu
 
 QList<VoiceInfo> SpeechdEngine::voices()
 {
-    const std::optional<QStringList> names = modules();
+    const Result<QStringList> names = modules();
     if (!names)
         return {};
     QList<VoiceInfo> all;
@@ -206,95 +193,104 @@ QList<VoiceInfo> SpeechdEngine::voices()
     return all;
 }
 
-bool SpeechdEngine::voice_is_installed(const SpeechdVoiceId &voice)
+Result<void> SpeechdEngine::voice_is_installed(const SpeechdVoiceId &voice)
 {
+    const auto not_installed = [&voice] {
+        return Failure(
+            QStringLiteral("voce non installata: %1 (%2)").arg(voice.name, voice.module));
+    };
     {
         std::lock_guard lock(g_known_mutex);
         const auto it = g_known_voices.constFind(voice.module);
-        if (it != g_known_voices.constEnd())
-            return it->contains(voice.name);
+        if (it != g_known_voices.constEnd()) {
+            if (it->contains(voice.name))
+                return {};
+            return not_installed();
+        }
     }
-    const auto voices = module_voices(voice.module);
-    return voices && std::any_of(voices->cbegin(), voices->cend(),
-                                 [&](const VoiceInfo &v) { return v.name == voice.name; });
+    const Result<QList<VoiceInfo>> voices = module_voices(voice.module);
+    if (!voices)
+        return Failure(voices.error());
+    if (std::none_of(voices->cbegin(), voices->cend(),
+                     [&](const VoiceInfo &v) { return v.name == voice.name; }))
+        return not_installed();
+    return {};
 }
 
-bool SpeechdEngine::select_voice(const QString &id)
+Result<void> SpeechdEngine::select_voice(const QString &id)
 {
-    m_error.clear();
     const std::optional<SpeechdVoiceId> voice = parse_speechd_voice_id(id);
     if (!voice)
-        return fail(QStringLiteral("voce sconosciuta: \"%1\"").arg(id));
-    const std::optional<QStringList> names = modules();
+        return Failure(QStringLiteral("voce sconosciuta: \"%1\"").arg(id));
+    const Result<QStringList> names = modules();
     if (!names)
-        return false;
+        return Failure(names.error());
     if (!names->contains(voice->module))
-        return fail(QStringLiteral("modulo di sintesi non disponibile: %1").arg(voice->module));
-    if (!voice_is_installed(*voice)) {
-        if (m_error.isEmpty())
-            fail(QStringLiteral("voce non installata: %1 (%2)").arg(voice->name, voice->module));
-        return false;
-    }
+        return Failure(QStringLiteral("modulo di sintesi non disponibile: %1").arg(voice->module));
+    if (Result<void> installed = voice_is_installed(*voice); !installed)
+        return installed;
     SPDConnection *spd = m_connection->spd;
     if (spd_set_output_module(spd, voice->module.toUtf8().constData()) != 0)
-        return fail(
+        return Failure(
             QStringLiteral("speech-dispatcher ha rifiutato il modulo %1").arg(voice->module));
     if (spd_set_synthesis_voice(spd, voice->name.toUtf8().constData()) != 0)
-        return fail(QStringLiteral("speech-dispatcher ha rifiutato la voce %1").arg(voice->name));
-    return true;
+        return Failure(
+            QStringLiteral("speech-dispatcher ha rifiutato la voce %1").arg(voice->name));
+    return {};
 }
 
-bool SpeechdEngine::set_rate(int rate)
+Result<void> SpeechdEngine::set_rate(int rate)
 {
-    Connection *c = connection();
+    const Result<Connection *> c = connection();
     if (!c)
-        return false;
-    if (spd_set_voice_rate(c->spd, speechd_rate(rate)) != 0)
-        return fail(QStringLiteral("speech-dispatcher ha rifiutato la velocità %1").arg(rate));
-    return true;
+        return Failure(c.error());
+    if (spd_set_voice_rate((*c)->spd, speechd_rate(rate)) != 0)
+        return Failure(QStringLiteral("speech-dispatcher ha rifiutato la velocità %1").arg(rate));
+    return {};
 }
 
-bool SpeechdEngine::say(const QString &text)
+Result<void> SpeechdEngine::say(const QString &text)
 {
-    Connection *c = connection();
+    const Result<Connection *> c = connection();
     if (!c)
-        return false;
-    const int message = spd_say(c->spd, SPD_MESSAGE, text.toUtf8().constData());
+        return Failure(c.error());
+    const int message = spd_say((*c)->spd, SPD_MESSAGE, text.toUtf8().constData());
     if (message < 0)
-        return fail(QStringLiteral("speech-dispatcher ha rifiutato il testo"));
+        return Failure(QStringLiteral("speech-dispatcher ha rifiutato il testo"));
     m_message = message;
-    return true;
+    return {};
 }
 
-bool SpeechdEngine::wait_until_spoken(int timeout_ms)
+Result<void> SpeechdEngine::wait_until_spoken(int timeout_ms)
 {
-    Connection *c = connection();
-    if (!c)
-        return false;
+    const Result<Connection *> connected = connection();
+    if (!connected)
+        return Failure(connected.error());
     if (m_message < 0)
-        return true;
+        return {};
+    Connection *c = *connected;
     const size_t message = size_t(m_message);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     std::unique_lock lock(c->progress->mutex);
     for (;;) {
         if (c->progress->ended.contains(message)) {
             m_message = -1;
-            return true;
+            return {};
         }
         if (c->progress->cancelled.contains(message)) {
             m_message = -1;
-            return fail(QStringLiteral("la lettura è stata annullata da speech-dispatcher"));
+            return Failure(QStringLiteral("la lettura è stata annullata da speech-dispatcher"));
         }
         if (QThread::currentThread()->isInterruptionRequested()) {
             lock.unlock();
             stop();
-            return fail(QStringLiteral("lettura interrotta"));
+            return Failure(QStringLiteral("lettura interrotta"));
         }
         if (std::chrono::steady_clock::now() >= deadline) {
             lock.unlock();
             stop();
-            return fail(QStringLiteral("la lettura non è terminata entro %1 secondi")
-                            .arg((timeout_ms + 999) / 1000));
+            return Failure(QStringLiteral("la lettura non è terminata entro %1 secondi")
+                               .arg((timeout_ms + 999) / 1000));
         }
         c->progress->changed.wait_for(lock, kPollInterval);
     }

@@ -18,12 +18,12 @@ int speech_watchdog_ms(qsizetype characters, int speed)
     return int(std::min(ms, double(std::numeric_limits<int>::max())));
 }
 
-QString speech_error(const QString &message)
-{
-    return QStringLiteral("Errore sintesi vocale: ") + message;
-}
-
 } // namespace
+
+QString speech_error_message(const QString &reason)
+{
+    return QStringLiteral("Errore sintesi vocale: ") + reason;
+}
 
 TTSThread::TTSThread(QString text, QString voice_id, int voice_speed)
     : text(std::move(text))
@@ -36,18 +36,23 @@ void TTSThread::run()
 {
     const std::unique_ptr<SpeechEngine> engine = current_services().speech_engine();
     if (!engine) {
-        emit error(speech_error(QStringLiteral("nessun motore di sintesi vocale disponibile")));
+        emit error(
+            speech_error_message(QStringLiteral("nessun motore di sintesi vocale disponibile")));
         return;
     }
-    const bool spoken = engine->select_voice(voice_id) && engine->set_rate(voice_speed) &&
-                        engine->say(text) &&
-                        engine->wait_until_spoken(speech_watchdog_ms(text.size(), voice_speed));
+    Result<void> spoken = engine->select_voice(voice_id);
+    if (spoken)
+        spoken = engine->set_rate(voice_speed);
+    if (spoken)
+        spoken = engine->say(text);
+    if (spoken)
+        spoken = engine->wait_until_spoken(speech_watchdog_ms(text.size(), voice_speed));
     engine->stop();
     // Asked to stop by a closing window: the window no longer listens.
     if (isInterruptionRequested())
         return;
     if (!spoken) {
-        emit error(speech_error(engine->error()));
+        emit error(speech_error_message(spoken.error()));
         return;
     }
     emit finished();

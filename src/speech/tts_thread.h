@@ -23,3 +23,6 @@ signals:
 protected:
     void run() override;
 };
+
+// The job's error message for a failure's reason: "Errore sintesi vocale: {reason}".
+QString speech_error_message(const QString &reason);

@@ -1,41 +1,38 @@
 #include "voice_input_thread.h"
 
 #include "platform/services.h"
-#include "speech_recognizer.h"
 
 #include <exception>
 
 namespace {
 
-RecognitionOutcome other_failure(const QString &text)
+Failure<RecognitionFailure> other_failure(const QString &reason)
 {
-    return {RecognitionOutcome::Kind::OtherFailure, text};
+    return Failure(RecognitionFailure{RecognitionFailure::Kind::Other, reason});
 }
 
-// Steps 2 and 3 of a dictation, on an open microphone.
-RecognitionOutcome listen_and_transcribe(SpeechRecognizer &recognizer, const QString &lang_code)
+// Capture and transcription, on an open microphone.
+Transcription listen_and_transcribe(SpeechRecognizer &recognizer, const QString &lang_code)
 {
-    Utterance utterance;
-    QString error;
-    if (!recognizer.capture_utterance(&utterance, &error))
-        return other_failure(error);
-    return recognizer.transcribe(utterance, lang_code);
+    const Result<Utterance> utterance = recognizer.capture_utterance();
+    if (!utterance)
+        return other_failure(utterance.error());
+    return recognizer.transcribe(*utterance, lang_code);
 }
 
 } // namespace
 
-QString dictation_error_message(const RecognitionOutcome &outcome)
+QString dictation_error_message(const RecognitionFailure &failure)
 {
-    switch (outcome.kind) {
-    case RecognitionOutcome::Kind::Unintelligible:
+    switch (failure.kind) {
+    case RecognitionFailure::Kind::Unintelligible:
         return QStringLiteral("Impossibile capire l'audio");
-    case RecognitionOutcome::Kind::RequestFailed:
-        return QStringLiteral("Errore nell'elaborazione dell'audio: ") + outcome.text;
-    case RecognitionOutcome::Kind::Transcript:
-    case RecognitionOutcome::Kind::OtherFailure:
+    case RecognitionFailure::Kind::RequestFailed:
+        return QStringLiteral("Errore nell'elaborazione dell'audio: ") + failure.reason;
+    case RecognitionFailure::Kind::Other:
         break;
     }
-    return QStringLiteral("Errore: ") + outcome.text;
+    return QStringLiteral("Errore: ") + failure.reason;
 }
 
 VoiceInputThread::VoiceInputThread(QString lang_code, QObject *parent)
@@ -44,15 +41,15 @@ VoiceInputThread::VoiceInputThread(QString lang_code, QObject *parent)
 {
 }
 
-void VoiceInputThread::report(const RecognitionOutcome &outcome)
+void VoiceInputThread::report(const Transcription &outcome)
 {
     // A job stopped because the window closed has nobody left to tell.
     if (isInterruptionRequested())
         return;
-    if (outcome.kind == RecognitionOutcome::Kind::Transcript)
-        emit result(outcome.text);
+    if (outcome)
+        emit result(*outcome);
     else
-        emit error(dictation_error_message(outcome));
+        emit error(dictation_error_message(outcome.error()));
 }
 
 void VoiceInputThread::run()
@@ -65,9 +62,10 @@ void VoiceInputThread::run()
             report(other_failure(QStringLiteral("riconoscimento vocale non disponibile.")));
             return;
         }
-        QString error;
-        opened = recognizer->open_microphone(&error);
-        report(opened ? listen_and_transcribe(*recognizer, lang_code) : other_failure(error));
+        const Result<void> open = recognizer->open_microphone();
+        opened = open.ok();
+        report(opened ? listen_and_transcribe(*recognizer, lang_code)
+                      : Transcription(other_failure(open.error())));
     } catch (const std::exception &e) {
         report(other_failure(QString::fromLocal8Bit(e.what())));
     } catch (...) {

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "speech_recognizer.h"
+
 #include <QString>
 #include <QThread>
-
-struct RecognitionOutcome;
 
 // One dictation: captures one utterance from the default microphone and has it
 // transcribed in lang_code.
@@ -23,8 +23,8 @@ protected:
     void run() override;
 
 private:
-    void report(const RecognitionOutcome &outcome);
+    void report(const Transcription &outcome);
 };
 
-// The complete message for a failed outcome.
-QString dictation_error_message(const RecognitionOutcome &outcome);
+// The job's error message for a failure, with the prefix its kind calls for.
+QString dictation_error_message(const RecognitionFailure &failure);

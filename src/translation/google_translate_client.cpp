@@ -3,6 +3,7 @@
 #include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <optional>
 
 std::shared_ptr<WebClientMemory> WebClientMemory::process()
 {
@@ -45,23 +46,23 @@ GoogleTranslateClient::GoogleTranslateClient(TranslateSettings settings, HttpLim
 
 GoogleTranslateClient::~GoogleTranslateClient() = default;
 
-TranslationReply GoogleTranslateClient::translate(const QString &text, const QString &from,
-                                                  const QString &to)
+Result<QString> GoogleTranslateClient::translate(const QString &text, const QString &from,
+                                                 const QString &to)
 {
     if (m_settings.protocol != TranslateProtocol::Web || m_settings.web_clients.isEmpty())
         return attempt(text, from, to, {}).reply;
 
-    Attempt last;
+    std::optional<Attempt> last;
     for (const QString &client : m_memory->order(m_settings.web_clients)) {
         last = attempt(text, from, to, client);
-        if (last.blocked)
+        if (last->blocked)
             continue;
-        if (last.reply.ok)
+        if (last->reply)
             m_memory->remember(client);
         break;
     }
     // Every id blocked: the last refusal tells the user to wait.
-    return last.reply;
+    return last->reply;
 }
 
 GoogleTranslateClient::Attempt GoogleTranslateClient::attempt(const QString &text,
@@ -78,16 +79,12 @@ GoogleTranslateClient::Attempt GoogleTranslateClient::attempt(const QString &tex
 
     const NetworkOutcome outcome = post_and_wait(*m_manager, request, built.body, m_limits);
     if (outcome.failure != NetworkFailure::None)
-        return {TranslationReply::failure(outcome.transport_error)};
+        return {Failure(outcome.transport_error)};
     if (outcome.status != 200) {
         const bool blocked = m_settings.protocol == TranslateProtocol::Web &&
                              is_block_answer(outcome.status, outcome.body);
-        return {TranslationReply::failure(
-                    describe_http_failure(m_settings.protocol, outcome.status, outcome.body)),
+        return {Failure(describe_http_failure(m_settings.protocol, outcome.status, outcome.body)),
                 blocked};
     }
-    ParsedTranslation parsed = parse_translate_answer(m_settings.protocol, outcome.body, text);
-    if (!parsed.ok)
-        return {TranslationReply::failure(parsed.error)};
-    return {TranslationReply::success(parsed.text)};
+    return {parse_translate_answer(m_settings.protocol, outcome.body, text)};
 }

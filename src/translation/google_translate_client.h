@@ -40,12 +40,11 @@ public:
 
     // On the keyless endpoint each client id is tried at most once, in order,
     // while the service answers with its block page.
-    TranslationReply translate(const QString &text, const QString &from,
-                               const QString &to) override;
+    Result<QString> translate(const QString &text, const QString &from, const QString &to) override;
 
 private:
     struct Attempt {
-        TranslationReply reply;
+        Result<QString> reply;
         bool blocked = false;
     };
     Attempt attempt(const QString &text, const QString &from, const QString &to,

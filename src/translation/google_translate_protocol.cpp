@@ -21,12 +21,10 @@ QByteArray form_encode(const QList<std::pair<QString, QString>> &fields)
     return out;
 }
 
-ParsedTranslation unexpected(const QString &what)
+Failure<QString> unexpected(const QString &what)
 {
-    return {false,
-            {},
-            QStringLiteral("il servizio ha dato una risposta non valida (") + what +
-                QStringLiteral(").")};
+    return Failure(QStringLiteral("il servizio ha dato una risposta non valida (") + what +
+                   QStringLiteral(")."));
 }
 
 bool is_blank(const QString &text)
@@ -34,7 +32,7 @@ bool is_blank(const QString &text)
     return text.trimmed().isEmpty();
 }
 
-ParsedTranslation parse_web(const QByteArray &body, const QString &sent_text)
+Result<QString> parse_web(const QByteArray &body, const QString &sent_text)
 {
     QJsonParseError parse_error{};
     const QJsonDocument doc = QJsonDocument::fromJson(body, &parse_error);
@@ -54,10 +52,10 @@ ParsedTranslation parse_web(const QByteArray &body, const QString &sent_text)
     }
     if (text.isEmpty() && !is_blank(sent_text))
         return unexpected(QStringLiteral("nessun testo tradotto"));
-    return {true, text, {}};
+    return text;
 }
 
-ParsedTranslation parse_cloud(const QByteArray &body, const QString &sent_text)
+Result<QString> parse_cloud(const QByteArray &body, const QString &sent_text)
 {
     QJsonParseError parse_error{};
     const QJsonDocument doc = QJsonDocument::fromJson(body, &parse_error);
@@ -75,7 +73,7 @@ ParsedTranslation parse_cloud(const QByteArray &body, const QString &sent_text)
         return unexpected(QStringLiteral("testo tradotto mancante"));
     if (translated.toString().isEmpty() && !is_blank(sent_text))
         return unexpected(QStringLiteral("nessun testo tradotto"));
-    return {true, decode_html_entities(translated.toString()), {}};
+    return decode_html_entities(translated.toString());
 }
 
 bool looks_like_block_page(const QByteArray &body)
@@ -191,8 +189,8 @@ TranslateRequest build_translate_request(const TranslateSettings &settings, cons
     return request;
 }
 
-ParsedTranslation parse_translate_answer(TranslateProtocol protocol, const QByteArray &body,
-                                         const QString &sent_text)
+Result<QString> parse_translate_answer(TranslateProtocol protocol, const QByteArray &body,
+                                       const QString &sent_text)
 {
     return protocol == TranslateProtocol::Web ? parse_web(body, sent_text)
                                               : parse_cloud(body, sent_text);

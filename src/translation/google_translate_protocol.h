@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/result.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -53,16 +55,11 @@ TranslateRequest build_translate_request(const TranslateSettings &settings, cons
                                          const QString &from, const QString &to,
                                          const QString &web_client = {});
 
-struct ParsedTranslation {
-    bool ok = false;
-    QString text;
-    QString error;
-};
-
-// Parses a 200 answer body to the request that carried sent_text. An empty
-// translation of a text that is not blank is no translation.
-ParsedTranslation parse_translate_answer(TranslateProtocol protocol, const QByteArray &body,
-                                         const QString &sent_text);
+// Parses a 200 answer body to the request that carried sent_text into the
+// translated text. An empty translation of a text that is not blank is no
+// translation.
+Result<QString> parse_translate_answer(TranslateProtocol protocol, const QByteArray &body,
+                                       const QString &sent_text);
 
 // Whether an answer of the keyless endpoint means "this client id is blocked
 // from here for now": a 429, or a 403 or 503 with an HTML page.

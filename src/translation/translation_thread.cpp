@@ -13,12 +13,17 @@ TranslationThread::TranslationThread(QString text, QString lang_from, QString la
 {
 }
 
+QString translation_error_message(const QString &reason)
+{
+    return QStringLiteral("Errore di traduzione: ") + reason;
+}
+
 void TranslationThread::run()
 {
-    const auto fail = [this](const QString &message) {
+    const auto fail = [this](const QString &reason) {
         // A job stopped because the window closed has nobody left to tell.
         if (!isInterruptionRequested())
-            emit error(QStringLiteral("Errore di traduzione: ") + message);
+            emit error(translation_error_message(reason));
     };
 
     std::unique_ptr<TranslationClient> client = current_services().translation_client();
@@ -31,12 +36,12 @@ void TranslationThread::run()
     const int n = int(chunks.size());
     QString translation;
     for (int k = 1; k <= n; ++k) {
-        const TranslationReply reply = client->translate(chunks.at(k - 1), lang_from, lang_to);
-        if (!reply.ok) {
-            fail(reply.error);
+        const Result<QString> reply = client->translate(chunks.at(k - 1), lang_from, lang_to);
+        if (!reply) {
+            fail(reply.error());
             return;
         }
-        translation += reply.text;
+        translation += *reply;
         emit progress(progress_after_chunk(k, n));
     }
     emit result(translation);

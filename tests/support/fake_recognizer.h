@@ -11,6 +11,47 @@
 #include <atomic>
 #include <memory>
 
+// A transcription as test tables write it: what was heard, and its text (the
+// transcript or the failure's reason).
+enum class Heard { Transcript, Unintelligible, RequestFailed, Other };
+Q_DECLARE_METATYPE(Heard)
+
+inline Transcription make_transcription(Heard heard, const QString &text)
+{
+    using Kind = RecognitionFailure::Kind;
+    switch (heard) {
+    case Heard::Transcript:
+        return text;
+    case Heard::Unintelligible:
+        return Failure(RecognitionFailure{Kind::Unintelligible, text});
+    case Heard::RequestFailed:
+        return Failure(RecognitionFailure{Kind::RequestFailed, text});
+    case Heard::Other:
+        break;
+    }
+    return Failure(RecognitionFailure{Kind::Other, text});
+}
+
+inline Heard heard_of(const Transcription &transcription)
+{
+    if (transcription)
+        return Heard::Transcript;
+    switch (transcription.error().kind) {
+    case RecognitionFailure::Kind::Unintelligible:
+        return Heard::Unintelligible;
+    case RecognitionFailure::Kind::RequestFailed:
+        return Heard::RequestFailed;
+    case RecognitionFailure::Kind::Other:
+        break;
+    }
+    return Heard::Other;
+}
+
+inline QString text_of(const Transcription &transcription)
+{
+    return transcription ? *transcription : transcription.error().reason;
+}
+
 // Shared between a test and the fake recognizers its dictations create.
 struct FakeRecognizerState {
     // What the next recognizers do.
@@ -18,7 +59,7 @@ struct FakeRecognizerState {
     QString open_error = QStringLiteral("nessun microfono");
     bool capture_ok = true;
     QString capture_error = QStringLiteral("flusso audio interrotto");
-    RecognitionOutcome outcome{RecognitionOutcome::Kind::Transcript, QStringLiteral("ciao")};
+    Transcription outcome = QStringLiteral("ciao");
     // When set, each capture waits for one release(), as for speech that has
     // not come yet, and gives up once its thread is asked to stop.
     bool gated = false;
@@ -47,34 +88,27 @@ public:
         ++m_state->created;
     }
 
-    bool open_microphone(QString *error) override
+    Result<void> open_microphone() override
     {
-        if (!m_state->open_ok) {
-            *error = m_state->open_error;
-            return false;
-        }
+        if (!m_state->open_ok)
+            return Failure(m_state->open_error);
         ++m_state->opened;
-        return true;
+        return {};
     }
 
-    bool capture_utterance(Utterance *utterance, QString *error) override
+    Result<Utterance> capture_utterance() override
     {
         m_state->capturing = true;
         const bool heard = wait_for_speech();
         m_state->capturing = false;
-        if (!heard) {
-            *error = QStringLiteral("interrotto");
-            return false;
-        }
-        if (!m_state->capture_ok) {
-            *error = m_state->capture_error;
-            return false;
-        }
-        utterance->pcm = QByteArray(3200, '\0');
-        return true;
+        if (!heard)
+            return Failure(QStringLiteral("interrotto"));
+        if (!m_state->capture_ok)
+            return Failure(m_state->capture_error);
+        return Utterance{QByteArray(3200, '\0')};
     }
 
-    RecognitionOutcome transcribe(const Utterance &, const QString &lang_code) override
+    Transcription transcribe(const Utterance &, const QString &lang_code) override
     {
         QMutexLocker lock(&m_state->mutex);
         m_state->m_languages.append(lang_code);

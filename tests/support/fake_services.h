@@ -31,8 +31,8 @@ struct FakeTranslationState {
         QString text, from, to;
     };
     // Default: brackets the chunk, so joins and chunk order are visible.
-    std::function<TranslationReply(const QString &text, int call)> answer =
-        [](const QString &text, int) { return TranslationReply::success('<' + text + '>'); };
+    std::function<Result<QString>(const QString &text, int call)> answer =
+        [](const QString &text, int) { return Result<QString>('<' + text + '>'); };
     bool gated = false; // when set, each call waits for one release()
     QSemaphore gate;
 
@@ -54,7 +54,7 @@ public:
     {
     }
 
-    TranslationReply translate(const QString &text, const QString &from, const QString &to) override
+    Result<QString> translate(const QString &text, const QString &from, const QString &to) override
     {
         int call = 0;
         {
@@ -65,7 +65,7 @@ public:
         if (m_state->gated) {
             while (!m_state->gate.tryAcquire(1, 20)) {
                 if (QThread::currentThread()->isInterruptionRequested())
-                    return TranslationReply::failure(QStringLiteral("interrotta"));
+                    return Failure(QStringLiteral("interrotta"));
             }
         }
         return m_state->answer(text, call);

@@ -60,30 +60,29 @@ public:
 
     QList<VoiceInfo> voices() override { return m_state->voices; }
 
-    bool select_voice(const QString &id) override
+    Result<void> select_voice(const QString &id) override
     {
-        if (failing(FakeSpeechState::Step::Select))
-            return false;
+        if (Result<void> step = outcome_of(FakeSpeechState::Step::Select); !step)
+            return step;
         for (const VoiceInfo &voice : m_state->voices) {
             if (voice.id == id) {
                 m_speech.voice_id = id;
-                return true;
+                return {};
             }
         }
-        m_error = QStringLiteral("voce sconosciuta: ") + id;
-        return false;
+        return Failure(QStringLiteral("voce sconosciuta: ") + id);
     }
-    bool set_rate(int rate) override
+    Result<void> set_rate(int rate) override
     {
         m_speech.rate = rate;
-        return !failing(FakeSpeechState::Step::Rate);
+        return outcome_of(FakeSpeechState::Step::Rate);
     }
-    bool say(const QString &text) override
+    Result<void> say(const QString &text) override
     {
         m_speech.text = text;
-        return !failing(FakeSpeechState::Step::Say);
+        return outcome_of(FakeSpeechState::Step::Say);
     }
-    bool wait_until_spoken(int timeout_ms) override
+    Result<void> wait_until_spoken(int timeout_ms) override
     {
         m_speech.timeout_ms = timeout_ms;
         {
@@ -91,32 +90,27 @@ public:
             m_state->m_speeches.append(m_speech);
             m_state->m_speaking = true;
         }
-        bool ok = !failing(FakeSpeechState::Step::Wait);
-        while (ok && m_state->gated && !m_state->gate.tryAcquire(1, 20)) {
-            if (QThread::currentThread()->isInterruptionRequested()) {
-                m_error = QStringLiteral("interrotta");
-                ok = false;
-            }
+        Result<void> outcome = outcome_of(FakeSpeechState::Step::Wait);
+        while (outcome && m_state->gated && !m_state->gate.tryAcquire(1, 20)) {
+            if (QThread::currentThread()->isInterruptionRequested())
+                outcome = Failure(QStringLiteral("interrotta"));
         }
         QMutexLocker lock(&m_state->mutex);
         m_state->m_speaking = false;
-        return ok;
+        return outcome;
     }
     void stop() override {}
-    QString error() const override { return m_error; }
 
 private:
-    bool failing(FakeSpeechState::Step step)
+    Result<void> outcome_of(FakeSpeechState::Step step)
     {
         if (m_state->failing_step != step)
-            return false;
-        m_error = m_state->failure;
-        return true;
+            return {};
+        return Failure(m_state->failure);
     }
 
     std::shared_ptr<FakeSpeechState> m_state;
     FakeSpeechState::Speech m_speech;
-    QString m_error;
 };
 
 // The fake engine over base.
