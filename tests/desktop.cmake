@@ -40,3 +40,9 @@ target_compile_definitions(tst_installed_program PRIVATE
   APP_VERSION="${PROJECT_VERSION}")
 add_dependencies(tst_installed_program qttestability traduttore)
 set_tests_properties(tst_installed_program PROPERTIES FIXTURES_REQUIRED desktop_stage)
+
+# Service settings from the environment and the user's configuration file.
+traduttore_add_test(tst_settings SOURCES tst_settings.cpp LABELS desktop TIMEOUT 60)
+traduttore_add_test(tst_config_file SOURCES tst_config_file.cpp LABELS desktop TIMEOUT 180)
+target_compile_definitions(tst_config_file PRIVATE CLOSING_PROBE="$<TARGET_FILE:closing_probe>")
+add_dependencies(tst_config_file closing_probe)

@@ -1,5 +1,7 @@
 #include "google_speech_protocol.h"
 
+#include "platform/settings.h"
+
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -70,8 +72,8 @@ Transcription read_results(const QJsonObject &answer)
 SpeechSettings SpeechSettings::from_environment()
 {
     SpeechSettings settings;
-    settings.key = qgetenv("TRADUTTORE_SPEECH_KEY").trimmed();
-    const QByteArray url = qgetenv("TRADUTTORE_SPEECH_URL");
+    settings.key = service_setting("TRADUTTORE_SPEECH_KEY").trimmed();
+    const QByteArray url = service_setting("TRADUTTORE_SPEECH_URL");
     settings.url = QUrl(QString::fromUtf8(url.isEmpty() ? QByteArray(kSpeechRecognizeUrl) : url),
                         QUrl::StrictMode);
     return settings;
@@ -80,9 +82,10 @@ SpeechSettings SpeechSettings::from_environment()
 QString SpeechSettings::problem() const
 {
     if (key.isEmpty())
-        return QStringLiteral("manca la chiave del servizio di riconoscimento vocale: imposta la "
-                              "variabile d'ambiente TRADUTTORE_SPEECH_KEY con una chiave API di "
-                              "Google Cloud Speech-to-Text.");
+        return QStringLiteral("manca la chiave del servizio di riconoscimento vocale: imposta "
+                              "TRADUTTORE_SPEECH_KEY con una chiave API di Google Cloud "
+                              "Speech-to-Text, come variabile d'ambiente o nel file "
+                              "~/.config/traduttore/traduttore.conf.");
     if (!url.isValid() || url.isRelative())
         return QStringLiteral("l'indirizzo in TRADUTTORE_SPEECH_URL non è valido.");
     return {};

@@ -16,7 +16,8 @@ struct SpeechSettings {
     QUrl url;
     QByteArray key; // sent only as X-Goog-Api-Key
 
-    // From TRADUTTORE_SPEECH_KEY / TRADUTTORE_SPEECH_URL.
+    // From TRADUTTORE_SPEECH_KEY / TRADUTTORE_SPEECH_URL, in the environment
+    // or the configuration file.
     static SpeechSettings from_environment();
 
     // Italian reason why no request can be made, or a null string.

@@ -1,5 +1,7 @@
 #include "google_translate_protocol.h"
 
+#include "platform/settings.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -134,13 +136,13 @@ QStringList parse_web_clients(const QString &list)
 TranslateSettings TranslateSettings::from_environment()
 {
     TranslateSettings settings;
-    settings.key = qgetenv("TRADUTTORE_TRANSLATE_KEY");
+    settings.key = service_setting("TRADUTTORE_TRANSLATE_KEY");
     settings.protocol = settings.key.isEmpty() ? TranslateProtocol::Web : TranslateProtocol::Cloud;
     const QStringList clients =
-        parse_web_clients(qEnvironmentVariable("TRADUTTORE_TRANSLATE_CLIENT"));
+        parse_web_clients(QString::fromUtf8(service_setting("TRADUTTORE_TRANSLATE_CLIENT")));
     if (!clients.isEmpty())
         settings.web_clients = clients;
-    const QString override_url = qEnvironmentVariable("TRADUTTORE_TRANSLATE_URL");
+    const QString override_url = QString::fromUtf8(service_setting("TRADUTTORE_TRANSLATE_URL"));
     if (!override_url.isEmpty())
         settings.url = QUrl(override_url);
     else

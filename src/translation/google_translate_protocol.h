@@ -31,7 +31,8 @@ struct TranslateSettings {
     QStringList web_clients = default_web_clients();
 
     // From TRADUTTORE_TRANSLATE_KEY / TRADUTTORE_TRANSLATE_URL /
-    // TRADUTTORE_TRANSLATE_CLIENT.
+    // TRADUTTORE_TRANSLATE_CLIENT, in the environment or the configuration
+    // file.
     static TranslateSettings from_environment();
 };
 

@@ -1,0 +1,117 @@
+#include "support/fake_http_server.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The whole program reads its service settings from the user's configuration
+// file: a translation request carries the file's key to the file's address,
+// the environment wins over the file, a file that others can read is used
+// with a warning, a malformed one is reported and ignored, and the file is
+// never written.
+class TestConfigFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void translation_request_data();
+    void translation_request();
+};
+
+void TestConfigFile::translation_request_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("private_file");
+    QTest::addColumn<bool>("environment"); // key and address also in the environment
+    QTest::addColumn<QByteArray>("sent_key");
+    QTest::addColumn<QString>("warning"); // part of the message on stderr, or none
+
+    // @URL@: the fake server. Port 9 on loopback refuses: a request sent
+    // there never reaches the test.
+    const QByteArray keyed = "TRADUTTORE_TRANSLATE_KEY=file-key\n"
+                             "TRADUTTORE_TRANSLATE_URL=@URL@\n";
+    QTest::newRow("private file") << keyed << true << false << QByteArray("file-key") << "";
+    QTest::newRow("readable by others: used, with a warning")
+        << keyed << false << false << QByteArray("file-key")
+        << "contiene una chiave ed è leggibile da altri utenti; rendilo privato con: chmod 600 ";
+    QTest::newRow("environment wins")
+        << QByteArray("TRADUTTORE_TRANSLATE_KEY=file-key\n"
+                      "TRADUTTORE_TRANSLATE_URL=http://127.0.0.1:9/refused\n")
+        << true << true << QByteArray("env-key") << "";
+    QTest::newRow("malformed: ignored")
+        << QByteArray("# le mie chiavi\nTRADUTTORE_TRANSLATE_KEY=file-key\n") << true << true
+        << QByteArray("env-key") << "non è un file INI valido";
+}
+
+void TestConfigFile::translation_request()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, private_file);
+    QFETCH(bool, environment);
+    QFETCH(QByteArray, sent_key);
+    QFETCH(QString, warning);
+
+    FakeHttpServer server([](const HttpRequest &) {
+        HttpResponse r;
+        r.never_answer = true;
+        return r;
+    });
+    const QByteArray url = server.url("/language/translate/v2").toEncoded();
+
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QVERIFY(QDir(home.path()).mkpath("traduttore"));
+    const QString path = home.filePath("traduttore/traduttore.conf");
+    QFile conf(path);
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    const QByteArray content = QByteArray(file).replace("@URL@", url);
+    conf.write(content);
+    conf.close();
+    auto permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!private_file)
+        permissions |= QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QVERIFY(conf.setPermissions(permissions));
+    const QDateTime written = QFileInfo(path).lastModified();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", home.path());
+    for (const char *name :
+         {"TRADUTTORE_TRANSLATE_KEY", "TRADUTTORE_TRANSLATE_URL", "TRADUTTORE_TRANSLATE_CLIENT"})
+        env.remove(QString::fromLatin1(name));
+    if (environment) {
+        env.insert("TRADUTTORE_TRANSLATE_KEY", "env-key");
+        env.insert("TRADUTTORE_TRANSLATE_URL", QString::fromUtf8(url));
+    }
+
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(CLOSING_PROBE), {});
+    QVERIFY(process.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(process.canReadLine() || process.state() != QProcess::Running, 20000);
+    QCOMPARE(process.readLine().trimmed(), QByteArray("ready"));
+    process.write("type input_text ciao mondo\nclick translate_button\n");
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 20000);
+    process.write("close\n");
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+
+    QCOMPARE(server.requests().first().headers.value("x-goog-api-key"), sent_key);
+    const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+    if (warning.isEmpty()) {
+        QVERIFY2(!errors.contains(path), qPrintable(errors));
+    } else {
+        QVERIFY2(errors.contains(warning), qPrintable(errors));
+        QVERIFY2(errors.contains(path), qPrintable(errors));
+    }
+    QVERIFY2(!errors.contains("file-key") && !errors.contains("env-key"), qPrintable(errors));
+    // Read, never written.
+    QVERIFY(conf.open(QIODevice::ReadOnly));
+    QCOMPARE(conf.readAll(), content);
+    QCOMPARE(QFileInfo(path).lastModified(), written);
+    QCOMPARE(QDir(home.filePath("traduttore")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList{"traduttore.conf"});
+}
+
+QTEST_GUILESS_MAIN(TestConfigFile)
+#include "tst_config_file.moc"
