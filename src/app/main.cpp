@@ -25,5 +25,10 @@ int main(int argc, char *argv[])
         window.show();
         status = app.exec();
     }
+    // The window's destructor asked the running jobs to stop and waited for
+    // them against one shared deadline. A job still blocked in a system call
+    // by then (a resolver, an audio server) was abandoned, not destroyed under
+    // its feet; the process then ends at once with the loop's status, skipping
+    // the teardown of what that job may still touch.
     return finish_process(status);
 }

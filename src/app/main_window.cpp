@@ -7,6 +7,7 @@
 #include "speech/voice_input_thread.h"
 #include "translation/translation_thread.h"
 
+#include <QDeadlineTimer>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -25,8 +26,8 @@
 
 namespace {
 
-// A job asked to stop gets this long to wind down when the window goes.
-constexpr unsigned long kJobStopWaitMs = 3000;
+// All jobs asked to stop when the window goes share this long to wind down.
+constexpr qint64 kJobStopWaitMs = 3000;
 
 std::atomic<int> g_abandoned_jobs{0};
 
@@ -38,14 +39,13 @@ void describe(QWidget *widget, const QString &accessible_name, const QString &to
     widget->setWhatsThis(whats_this);
 }
 
-// Asks a job to stop and waits for it; a job that does not stop in time is
-// left to the process's end rather than destroyed while it runs.
-template <typename Job> void stop_job(std::unique_ptr<Job> &job)
+// Waits for a job asked to stop; one that has not stopped by the deadline is
+// abandoned (see main()) rather than destroyed while it runs.
+template <typename Job> void stop_job(std::unique_ptr<Job> &job, QDeadlineTimer deadline)
 {
     if (!job)
         return;
-    job->requestInterruption();
-    if (!job->wait(kJobStopWaitMs)) {
+    if (!job->wait(deadline)) {
         job->disconnect();
         (void)job.release();
         ++g_abandoned_jobs;
@@ -108,16 +108,17 @@ MainWindow::~MainWindow()
 
 void MainWindow::stop_jobs()
 {
-    // Ask all at once so their waits overlap.
+    // Ask all at once, then wait against one deadline, so their waits overlap.
     for (QThread *job : {static_cast<QThread *>(translation_thread.get()),
                          static_cast<QThread *>(voice_input_thread.get()),
                          static_cast<QThread *>(tts_thread.get())}) {
         if (job)
             job->requestInterruption();
     }
-    stop_job(translation_thread);
-    stop_job(voice_input_thread);
-    stop_job(tts_thread);
+    const QDeadlineTimer deadline(kJobStopWaitMs);
+    stop_job(translation_thread, deadline);
+    stop_job(voice_input_thread, deadline);
+    stop_job(tts_thread, deadline);
 }
 
 void MainWindow::build_menus()

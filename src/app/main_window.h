@@ -117,7 +117,6 @@ private:
 // Jobs that did not stop when the window went.
 int abandoned_job_count();
 
-// Called once the window is gone: returns status, or, while an abandoned job
-// is still blocked in a system call, ends the process with it at once rather
-// than tear down what that job may still touch.
+// The status main() returns; ends the process at once instead while a job is
+// abandoned (see main()).
 int finish_process(int status);

@@ -1,17 +1,14 @@
 #include "network_wait.h"
 
-#include <QEventLoop>
+#include "interruptible_wait.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QThread>
-#include <QTimer>
 #include <memory>
 
 namespace {
 
-// How often a blocked request looks whether its thread was asked to stop.
-constexpr int kInterruptPollMs = 50;
 // Same-origin redirects followed at most; a real service needs none or one.
 constexpr int kMaxRedirects = 3;
 
@@ -110,13 +107,14 @@ NetworkOutcome post_and_wait(QNetworkAccessManager &manager, QNetworkRequest req
     // endless answer cannot pile up in memory between two checks of the cap.
     reply->setReadBufferSize(64 * 1024);
 
-    QEventLoop loop;
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    InterruptibleWait wait;
+    QObject *const loop = wait.context();
+    QObject::connect(reply.get(), &QNetworkReply::finished, loop, [&wait] { wait.quit(); });
     const auto abort_with = [&](NetworkFailure failure, QString reason) {
         fail(failure, std::move(reason));
         reply->abort();
     };
-    QObject::connect(reply.get(), &QNetworkReply::redirected, &loop, [&](const QUrl &target) {
+    QObject::connect(reply.get(), &QNetworkReply::redirected, loop, [&](const QUrl &target) {
         if (same_origin(origin, target))
             emit reply->redirectAllowed();
         else
@@ -128,12 +126,12 @@ NetworkOutcome post_and_wait(QNetworkAccessManager &manager, QNetworkRequest req
     const QString too_large = QStringLiteral("la risposta del servizio supera ") +
                               size_text(limits.max_body_bytes) +
                               QStringLiteral(": nessuna risposta vera è così grande.");
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&] {
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, loop, [&] {
         const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
         if (declared.isValid() && declared.toLongLong() > limits.max_body_bytes)
             abort_with(NetworkFailure::TooLarge, too_large);
     });
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, loop, [&] {
         if (outcome.failure != NetworkFailure::None)
             return;
         if (outcome.body.size() + reply->bytesAvailable() > limits.max_body_bytes) {
@@ -143,25 +141,20 @@ NetworkOutcome post_and_wait(QNetworkAccessManager &manager, QNetworkRequest req
         outcome.body += reply->readAll();
     });
 
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+    if (reply->isFinished())
+        wait.quit();
+    switch (wait.run(QDeadlineTimer(limits.deadline_ms))) {
+    case InterruptibleWait::End::Interrupted:
+        abort_with(NetworkFailure::Interrupted, QStringLiteral("richiesta interrotta."));
+        break;
+    case InterruptibleWait::End::TimedOut:
         abort_with(NetworkFailure::Deadline,
                    QStringLiteral("il servizio non ha completato la risposta entro ") +
                        seconds_text(limits.deadline_ms) + QStringLiteral("."));
-    });
-    QTimer poll;
-    poll.setInterval(kInterruptPollMs);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (QThread::currentThread()->isInterruptionRequested())
-            abort_with(NetworkFailure::Interrupted, QStringLiteral("richiesta interrotta."));
-    });
-    deadline.start(limits.deadline_ms);
-    poll.start();
-    if (!reply->isFinished())
-        loop.exec();
-    poll.stop();
-    deadline.stop();
+        break;
+    case InterruptibleWait::End::Quit:
+        break;
+    }
 
     if (outcome.failure == NetworkFailure::None) {
         const QNetworkReply::NetworkError error = reply->error();

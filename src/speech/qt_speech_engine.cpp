@@ -1,16 +1,14 @@
 #include "qt_speech_engine.h"
 
+#include "platform/interruptible_wait.h"
 #include "speech_rate.h"
 #include "voice_order.h"
 
 #include <QDataStream>
 #include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QIODevice>
 #include <QLocale>
 #include <QTextToSpeech>
-#include <QThread>
-#include <QTimer>
 #include <QVoice>
 
 namespace {
@@ -143,33 +141,33 @@ Result<void> QtSpeechEngine::wait_until_spoken(int timeout_ms)
 {
     if (!m_speaking)
         return ready();
-    const QDeadlineTimer deadline(timeout_ms);
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, &QEventLoop::quit);
-    poll.start(50);
-    for (;;) {
+    Result<void> spoken;
+    InterruptibleWait wait;
+    const auto check = [&] {
         const QTextToSpeech::State state = m_tts->state();
         if (state == QTextToSpeech::Error) {
-            m_speaking = false;
-            return Failure(engine_error(*m_tts));
+            spoken = Failure(engine_error(*m_tts));
+            wait.quit();
+        } else if (m_started && state == QTextToSpeech::Ready) {
+            // The state changes after say() returns; Ready before Speaking is the old state.
+            wait.quit();
         }
-        // The state changes after say() returns; Ready before Speaking is the old state.
-        if (m_started && state == QTextToSpeech::Ready) {
-            m_speaking = false;
-            return {};
-        }
-        if (QThread::currentThread()->isInterruptionRequested()) {
-            stop();
-            return Failure(QStringLiteral("lettura interrotta"));
-        }
-        if (deadline.hasExpired()) {
-            stop();
-            return Failure(QStringLiteral("la lettura non è terminata entro %1 secondi")
-                               .arg((timeout_ms + 999) / 1000));
-        }
-        loop.exec();
+    };
+    wait.on_poll(check);
+    check();
+    switch (wait.run(QDeadlineTimer(timeout_ms))) {
+    case InterruptibleWait::End::Quit:
+        m_speaking = false;
+        return spoken;
+    case InterruptibleWait::End::Interrupted:
+        stop();
+        return Failure(QStringLiteral("lettura interrotta"));
+    case InterruptibleWait::End::TimedOut:
+        break;
     }
+    stop();
+    return Failure(QStringLiteral("la lettura non è terminata entro %1 secondi")
+                       .arg((timeout_ms + 999) / 1000));
 }
 
 void QtSpeechEngine::stop()
