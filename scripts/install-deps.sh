@@ -16,6 +16,7 @@ PACKAGES=(
   orca xvfb xdotool at-spi2-core dbus
   libqt6svg6
   desktop-file-utils appstream
+  dpkg-dev file lintian
 )
 
 missing=()

@@ -46,3 +46,11 @@ traduttore_add_test(tst_settings SOURCES tst_settings.cpp LABELS desktop TIMEOUT
 traduttore_add_test(tst_config_file SOURCES tst_config_file.cpp LABELS desktop TIMEOUT 180)
 target_compile_definitions(tst_config_file PRIVATE CLOSING_PROBE="$<TARGET_FILE:closing_probe>")
 add_dependencies(tst_config_file closing_probe)
+
+# The Debian package, made by cpack and checked by lintian.
+find_program(LINTIAN lintian REQUIRED)
+add_test(NAME deb_package
+  COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DOUT=${CMAKE_CURRENT_BINARY_DIR}/deb
+          -DAPP_ID=${TRADUTTORE_APP_ID} -P ${CMAKE_CURRENT_SOURCE_DIR}/deb_package.cmake)
+set_tests_properties(deb_package PROPERTIES
+  RESOURCE_LOCK install_tree LABELS "desktop;package" TIMEOUT 300)

@@ -20,6 +20,7 @@ function(expect_install prefix)
     ${root}/bin/traduttore
     ${root}/share/applications/${APP_ID}.desktop
     ${root}/share/icons/hicolor/scalable/apps/${APP_ID}.svg
+    ${root}/share/man/man1/traduttore.1.gz
     ${root}/share/metainfo/${APP_ID}.metainfo.xml)
   file(GLOB_RECURSE found RELATIVE ${destdir} ${destdir}/*)
   list(SORT expected)

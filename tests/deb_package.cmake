@@ -1,0 +1,45 @@
+# cmake -DBUILD_DIR=... -DOUT=... -DAPP_ID=... -P deb_package.cmake
+# Builds the Debian package with cpack, checks its files and dependencies,
+# and runs lintian on it: no error allowed.
+file(REMOVE_RECURSE ${OUT})
+execute_process(
+  COMMAND cpack -G DEB -B ${OUT} --config ${BUILD_DIR}/CPackConfig.cmake
+  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+file(GLOB debs ${OUT}/traduttore_*.deb)
+list(LENGTH debs count)
+if(NOT status EQUAL 0 OR NOT count EQUAL 1)
+  message(FATAL_ERROR "cpack made ${count} packages:\n${output}")
+endif()
+
+execute_process(COMMAND dpkg-deb --contents ${debs} OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX MATCHALL "\\./usr/[^\n]*[^/\n]\n" files "${listing}")
+string(REGEX REPLACE "\\./|\n" "" files "${files}")
+list(SORT files)
+set(expected
+  usr/bin/traduttore
+  usr/share/applications/${APP_ID}.desktop
+  usr/share/doc/traduttore/changelog.Debian.gz
+  usr/share/doc/traduttore/copyright
+  usr/share/icons/hicolor/scalable/apps/${APP_ID}.svg
+  usr/share/man/man1/traduttore.1.gz
+  usr/share/metainfo/${APP_ID}.metainfo.xml)
+if(NOT files STREQUAL expected)
+  message(FATAL_ERROR "package files:\n${listing}")
+endif()
+
+# Libraries found by dpkg-shlibdeps, and the run-time services.
+execute_process(COMMAND dpkg-deb --field ${debs} Depends OUTPUT_VARIABLE depends
+                COMMAND_ERROR_IS_FATAL ANY)
+foreach(needed libqt6widgets6 libqt6multimedia6 libspeechd2 libflac\\+\\+10 speech-dispatcher,
+               "speech-dispatcher-espeak-ng \\|" qt6-qpa-plugins libqt6svg6 qt6-translations-l10n)
+  if(NOT depends MATCHES "(^|, )${needed}")
+    message(FATAL_ERROR "Depends lacks ${needed}: ${depends}")
+  endif()
+endforeach()
+
+execute_process(COMMAND lintian --fail-on error --display-level ">=warning" ${debs}
+                RESULT_VARIABLE status OUTPUT_VARIABLE report ERROR_VARIABLE report)
+message("lintian:\n${report}")
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "lintian reports errors")
+endif()
