@@ -6,3 +6,4 @@ traduttore_add_test(tst_translate_client SOURCES tst_translate_client.cpp)
 traduttore_add_test(tst_main_window SOURCES tst_main_window.cpp)
 traduttore_add_test(tst_translation_window SOURCES tst_translation_window.cpp)
 
+traduttore_add_test(tst_long_texts SOURCES tst_long_texts.cpp)

@@ -250,8 +250,14 @@ void TestFileCommands::load_data()
         << Change::None << QStringLiteral("\uFEFFciao") << QString();
     QTest::newRow("CR LF and lone CR become LF")
         << QByteArray("a\r\nb\rc\nd") << Change::None << QStringLiteral("a\nb\nc\nd") << QString();
+    QTest::newRow("longer than the toolkit's default field")
+        << QByteArray(40000, 'x') << Change::None << QString(40000, 'x') << QString();
+    QTest::newRow("as long as the field holds")
+        << QByteArray(100000, 'x') << Change::None << QString(100000, 'x') << QString();
     QTest::newRow("longer than the field holds")
-        << QByteArray(40000, 'x') << Change::None << QString(32767, 'x') << QString();
+        << QByteArray(100000, 'x') + QByteArray("\xC3\xA8") << Change::None << before
+        << QStringLiteral("Il file contiene 100.001 caratteri, ma il campo di testo ne accetta al "
+                          "massimo 100.000: il file non è stato caricato.");
     QTest::newRow("chooser cancelled")
         << QByteArray("nuovo") << Change::Cancel << before << QString();
     QTest::newRow("latin-1 accents")

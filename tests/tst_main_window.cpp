@@ -197,9 +197,9 @@ void TestMainWindow::controls()
         QVERIFY(!button->text().contains('&'));
     } else if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
         QCOMPARE(edit->text(), text);
-        QCOMPARE(edit->maxLength(), QLineEdit().maxLength());
+        // Longer than the toolkit's default: nothing is cut at 32,767.
+        QVERIFY(edit->maxLength() > QLineEdit().maxLength());
         QCOMPARE(edit->echoMode(), QLineEdit::Normal);
-        QVERIFY(!edit->validator());
     } else if (auto *spin = qobject_cast<QSpinBox *>(widget)) {
         QCOMPARE(QString::number(spin->value()), text);
     }

@@ -5,6 +5,7 @@
 #include "speech/speech_engine.h"
 #include "speech/tts_thread.h"
 #include "speech/voice_input_thread.h"
+#include "text_limits.h"
 #include "translation/translation_thread.h"
 
 #include <QDeadlineTimer>
@@ -14,15 +15,19 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -190,6 +195,23 @@ void MainWindow::build_controls()
              QStringLiteral("Inserisci qui il testo da tradurre"),
              QStringLiteral("Digita o incolla il testo che vuoi tradurre"));
     report_focus_before_caret(input_text);
+    // One over the limit, so a huge paste is trimmed cheaply before the
+    // validator refuses it whole.
+    input_text->setMaxLength(kInputTextLimit + 1);
+    input_text->setValidator(new TextLengthValidator(kInputTextLimit, input_text));
+    // One edit can be rejected twice (length, then validator): one box for it.
+    auto refusal_pending = std::make_shared<bool>(false);
+    connect(input_text, &QLineEdit::inputRejected, this, [this, refusal_pending] {
+        if (std::exchange(*refusal_pending, true))
+            return;
+        QTimer::singleShot(0, this, [this, refusal_pending] {
+            *refusal_pending = false;
+            QMessageBox::warning(this, QStringLiteral("Errore"),
+                                 QStringLiteral("Il campo di testo accetta al massimo ") +
+                                     format_count(kInputTextLimit) +
+                                     QStringLiteral(" caratteri: il testo non è stato inserito."));
+        });
+    });
     main_layout->addWidget(input_text);
 
     load_file_button =
@@ -219,6 +241,7 @@ void MainWindow::build_controls()
              QStringLiteral("Area con il testo tradotto"),
              QStringLiteral("Area in sola lettura con il testo tradotto"));
     report_focus_before_caret(output_text);
+    output_text->setMaxLength(kOutputTextLimit);
     main_layout->addWidget(output_text);
 
     save_button =

@@ -1,5 +1,6 @@
 #include "main_window.h"
 #include "text_files.h"
+#include "text_limits.h"
 
 #include <QFileDialog>
 #include <QInputDialog>
@@ -37,6 +38,15 @@ void MainWindow::load_text_from_file()
     if (!read) {
         show_message(this, QMessageBox::Critical, QStringLiteral("Errore"),
                      load_failure_text(read.error()));
+        return;
+    }
+    if (read->size() > kInputTextLimit) {
+        show_message(this, QMessageBox::Critical, QStringLiteral("Errore"),
+                     QStringLiteral("Il file contiene ") + format_count(read->size()) +
+                         QStringLiteral(" caratteri, ma il campo di testo ne accetta al "
+                                        "massimo ") +
+                         format_count(kInputTextLimit) +
+                         QStringLiteral(": il file non è stato caricato."));
         return;
     }
     input_text->setText(*read);

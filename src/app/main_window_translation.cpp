@@ -1,4 +1,5 @@
 #include "main_window.h"
+#include "text_limits.h"
 #include "translation/translation_thread.h"
 
 #include <QLineEdit>
@@ -42,6 +43,14 @@ void MainWindow::translate_text()
 
 void MainWindow::display_translation(const QString &translation)
 {
+    // Shown whole or not at all: a cut translation would be read and saved cut.
+    if (translation.size() > kOutputTextLimit) {
+        handle_error(QStringLiteral("Errore di traduzione: la traduzione contiene ") +
+                     format_count(translation.size()) + QStringLiteral(" caratteri, più dei ") +
+                     format_count(kOutputTextLimit) +
+                     QStringLiteral(" che il campo del testo tradotto può mostrare."));
+        return;
+    }
     output_text->setText(translation);
     progress_bar->setValue(100);
     translate_button->setEnabled(true);

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QValidator>
+
+// How long the two fields' texts may be, in UTF-16 units. The toolkit's own
+// limit (32,767) would cut a longer file, paste or translation without a word.
+// The input takes twenty chunks and still types in about 25 ms a key; the
+// read-only output takes four times that, more than any translation grows.
+inline constexpr int kInputTextLimit = 100000;
+inline constexpr int kOutputTextLimit = 4 * kInputTextLimit;
+
+// Refuses, as a whole, an edit that would make the text longer than limit:
+// a paste that does not fit is not cut to fit.
+class TextLengthValidator final : public QValidator {
+public:
+    TextLengthValidator(int limit, QObject *parent);
+    State validate(QString &input, int &pos) const override;
+
+private:
+    int m_limit;
+};
+
+// A count as Italian writes it ("100.000").
+QString format_count(qsizetype count);
