@@ -1,14 +1,24 @@
 #include "app/connectivity_probe.h"
 #include "app/main_window.h"
+#include "support/fake_http_server.h"
 #include "support/fake_services.h"
 
 #include <QLabel>
 #include <QMenuBar>
+#include <QNetworkProxy>
+#include <QNetworkProxyFactory>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
+
+#ifdef Q_OS_LINUX
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -26,6 +36,79 @@ quint16 refused_port()
     server.close();
     return port;
 }
+
+#ifdef Q_OS_LINUX
+// A loopback port whose listening queue is full: the kernel drops every new
+// SYN, as a network that silently drops packets does, and a connection
+// attempt waits for the system's time-out (about two minutes).
+class SilentPort {
+public:
+    SilentPort()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), size) != 0 ||
+            ::listen(m_listener, 0) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+            return;
+        // One queued connection fills a queue of length 0; nobody accepts it.
+        m_filler = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (::connect(m_filler, reinterpret_cast<sockaddr *>(&address), size) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    ~SilentPort()
+    {
+        ::close(m_filler);
+        ::close(m_listener);
+    }
+    SilentPort(const SilentPort &) = delete;
+    SilentPort &operator=(const SilentPort &) = delete;
+
+    quint16 port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    int m_filler = -1;
+    quint16 m_port = 0;
+};
+#endif
+
+// A proxy that answers CONNECT with status (0: never answers).
+HttpResponse proxy_answer(int status)
+{
+    HttpResponse response;
+    response.status = status;
+    response.never_answer = status == 0;
+    return response;
+}
+
+// Runs the probe on a thread of its own, so this thread's loop serves the fakes.
+bool reachable_while_serving(TcpConnectivityProbe &probe)
+{
+    bool reachable = false;
+    const std::unique_ptr<QThread> thread(QThread::create([&] { reachable = probe.reachable(); }));
+    QSignalSpy finished(thread.get(), &QThread::finished);
+    thread->start();
+    if (!finished.wait(20000))
+        qFatal("the probe did not end");
+    thread->wait();
+    return reachable;
+}
+
+// Puts the application's proxy back whatever a test set.
+struct ProxyRestorer {
+    ~ProxyRestorer()
+    {
+        QNetworkProxyFactory::setUseSystemConfiguration(false);
+        QNetworkProxy::setApplicationProxy(QNetworkProxy());
+        qunsetenv("https_proxy");
+        qunsetenv("http_proxy");
+        qunsetenv("no_proxy");
+    }
+};
 
 // What the window looked like while its probe ran.
 struct ProbeSight {
@@ -74,6 +157,9 @@ private slots:
     void real_probe_data();
     void real_probe();
     void probe_sends_nothing_and_closes();
+    void silent_network_gives_up_in_time();
+    void through_the_proxy_data();
+    void through_the_proxy();
     void status_label_data();
     void status_label();
     void check_runs_once_before_menus_and_controls();
@@ -121,6 +207,67 @@ void TestConnectivity::probe_sends_nothing_and_closes()
     QVERIFY(peer);
     QTRY_COMPARE(peer->state(), QAbstractSocket::UnconnectedState);
     QCOMPARE(peer->readAll(), QByteArray());
+}
+
+void TestConnectivity::silent_network_gives_up_in_time()
+{
+#ifdef Q_OS_LINUX
+    SilentPort silent;
+    QVERIFY(silent.port() != 0);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!TcpConnectivityProbe(QStringLiteral("127.0.0.1"), silent.port(), 1000).reachable());
+    QVERIFY2(timer.elapsed() >= 900, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+    // The default bound is a few seconds, far below the system's two minutes.
+    QVERIFY(TcpConnectivityProbe::kDefaultTimeoutMs <= 10000);
+#else
+    QSKIP("needs Linux's listening queue to drop connections");
+#endif
+}
+
+void TestConnectivity::through_the_proxy_data()
+{
+    QTest::addColumn<QString>("how"); // "application" proxy or "system" (https_proxy)
+    QTest::addColumn<int>("status");  // of the proxy's answer to CONNECT; -1: nothing listens
+    QTest::addColumn<bool>("reachable");
+
+    for (const QString &how : {QStringLiteral("application"), QStringLiteral("system")}) {
+        QTest::addRow("%s proxy opens the tunnel", qPrintable(how)) << how << 200 << true;
+        QTest::addRow("%s proxy refuses the tunnel", qPrintable(how)) << how << 403 << false;
+        QTest::addRow("%s proxy down", qPrintable(how)) << how << -1 << false;
+    }
+    QTest::newRow("proxy never answers") << "application" << 0 << false;
+}
+
+void TestConnectivity::through_the_proxy()
+{
+    QFETCH(QString, how);
+    QFETCH(int, status);
+    QFETCH(bool, reachable);
+
+    ProxyRestorer restorer;
+    FakeHttpServer proxy([status](const HttpRequest &) { return proxy_answer(status); });
+    quint16 port = proxy.port();
+    if (status < 0)
+        port = refused_port();
+    if (how == u"application") {
+        QNetworkProxy::setApplicationProxy(
+            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), port));
+    } else {
+        qputenv("https_proxy", "http://127.0.0.1:" + QByteArray::number(port));
+        QNetworkProxyFactory::setUseSystemConfiguration(true);
+    }
+
+    // The name resolves nowhere, so only a tunnel through the proxy can reach it.
+    TcpConnectivityProbe probe(QStringLiteral("sito.invalid"), 80, 1500);
+    QCOMPARE(TcpConnectivityProbe::proxy_for(QStringLiteral("sito.invalid")).port(), port);
+    QCOMPARE(reachable_while_serving(probe), reachable);
+    if (status >= 0) {
+        QCOMPARE(proxy.requests().size(), 1);
+        QCOMPARE(proxy.requests().first().method, QByteArray("CONNECT"));
+        QCOMPARE(proxy.requests().first().target, QByteArray("sito.invalid:443"));
+    }
 }
 
 void TestConnectivity::status_label_data()

@@ -1,22 +1,69 @@
 #include "connectivity_probe.h"
 
-#include <QNetworkProxy>
+#include <QEventLoop>
+#include <QNetworkProxyFactory>
 #include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+#include <memory>
 
-TcpConnectivityProbe::TcpConnectivityProbe(QString host, quint16 port)
+TcpConnectivityProbe::TcpConnectivityProbe(QString host, quint16 port, int timeout_ms)
     : m_host(std::move(host))
     , m_port(port)
+    , m_timeout_ms(timeout_ms)
 {
+}
+
+QNetworkProxy TcpConnectivityProbe::proxy_for(const QString &host)
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    url.setHost(host);
+    for (const QNetworkProxy &proxy :
+         QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url))) {
+        switch (proxy.type()) {
+        case QNetworkProxy::NoProxy:
+        case QNetworkProxy::HttpProxy:
+        case QNetworkProxy::Socks5Proxy:
+            return proxy;
+        default:
+            break; // caching proxies carry no TCP connection
+        }
+    }
+    return QNetworkProxy(QNetworkProxy::NoProxy);
 }
 
 bool TcpConnectivityProbe::reachable()
 {
+    // The attempt runs on a thread of its own, so the caller's thread handles
+    // no event while it waits; the attempt ends by itself at the time-out.
+    bool connected = false;
+    const std::unique_ptr<QThread> worker(
+        QThread::create([this, &connected] { connected = attempt(); }));
+    worker->start();
+    worker->wait();
+    return connected;
+}
+
+bool TcpConnectivityProbe::attempt() const
+{
+    const QNetworkProxy proxy = proxy_for(m_host);
     QTcpSocket socket;
-    // No proxy: the question is whether this machine reaches the host itself.
-    socket.setProxy(QNetworkProxy::NoProxy);
-    socket.connectToHost(m_host, m_port);
-    // No time-out of our own: the resolver's and the kernel's limits apply.
-    const bool connected = socket.waitForConnected(-1);
+    socket.setProxy(proxy);
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&socket, &QTcpSocket::connected, &loop, &QEventLoop::quit);
+    QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    deadline.start(m_timeout_ms);
+    socket.connectToHost(m_host, proxy.type() == QNetworkProxy::NoProxy ? m_port : kTunnelPort);
+    if (socket.state() != QAbstractSocket::UnconnectedState &&
+        socket.state() != QAbstractSocket::ConnectedState)
+        loop.exec();
+    const bool connected = socket.state() == QAbstractSocket::ConnectedState;
+    // Also drops a host lookup still under way.
     socket.abort();
     return connected;
 }

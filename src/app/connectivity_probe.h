@@ -2,19 +2,35 @@
 
 #include "platform/connectivity_probe.h"
 
+#include <QNetworkProxy>
 #include <QString>
 
 // A TCP connection to a public web host, closed at once with nothing sent.
+// Where the requests go through a proxy, so does the check: it asks the proxy
+// for a tunnel to the host's HTTPS port, as the requests do.
 class TcpConnectivityProbe final : public ConnectivityProbe {
 public:
     static constexpr const char *kDefaultHost = "www.google.com";
     static constexpr quint16 kDefaultPort = 80;
+    // Proxies commonly tunnel nothing but HTTPS.
+    static constexpr quint16 kTunnelPort = 443;
+    // Covers a resolver falling over to its second server (5 s) and a lost
+    // first SYN; a working network answers well within it.
+    static constexpr int kDefaultTimeoutMs = 8000;
 
     explicit TcpConnectivityProbe(QString host = QString::fromLatin1(kDefaultHost),
-                                  quint16 port = kDefaultPort);
+                                  quint16 port = kDefaultPort, int timeout_ms = kDefaultTimeoutMs);
+    // Gives up after the time-out, name resolution included.
     bool reachable() override;
 
+    // The proxy the program's requests to host would take: NoProxy, or an
+    // HTTP or SOCKS 5 proxy that can tunnel.
+    static QNetworkProxy proxy_for(const QString &host);
+
 private:
+    bool attempt() const;
+
     QString m_host;
     quint16 m_port;
+    int m_timeout_ms;
 };
