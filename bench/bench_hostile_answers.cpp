@@ -105,8 +105,8 @@ QString translate(const QUrl &url)
     settings.url = url;
     GoogleTranslateClient client(settings, translation_limits(),
                                  std::make_shared<WebClientMemory>());
-    const TranslationReply reply = client.translate(QStringLiteral("ciao"), "it", "en");
-    return reply.ok ? QStringLiteral("ACCEPTED: ") + reply.text.left(40) : reply.error;
+    const Result<QString> reply = client.translate(QStringLiteral("ciao"), "it", "en");
+    return reply ? QStringLiteral("ACCEPTED: ") + reply->left(40) : reply.error();
 }
 
 QString recognize(const QUrl &url)
@@ -114,10 +114,8 @@ QString recognize(const QUrl &url)
     GoogleSpeechRecognizer recognizer(SpeechSettings{url, "chiave"});
     Utterance utterance;
     utterance.pcm = QByteArray(32000, '\0'); // one second of silence
-    const RecognitionOutcome outcome = recognizer.transcribe(utterance, QStringLiteral("it"));
-    return outcome.kind == RecognitionOutcome::Kind::Transcript
-               ? QStringLiteral("ACCEPTED: ") + outcome.text.left(40)
-               : outcome.text;
+    const Transcription outcome = recognizer.transcribe(utterance, QStringLiteral("it"));
+    return outcome ? QStringLiteral("ACCEPTED: ") + outcome->left(40) : outcome.error().reason;
 }
 
 } // namespace

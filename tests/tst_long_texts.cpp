@@ -53,7 +53,7 @@ void TestLongTexts::init()
 {
     m_translation = std::make_shared<FakeTranslationState>();
     m_translation->answer = [](const QString &text, int) {
-        return TranslationReply::success(text.toUpper());
+        return Result<QString>(text.toUpper());
     };
     QVERIFY(m_fixture.start(fake_services(true, m_translation)));
 }
@@ -143,7 +143,7 @@ void TestLongTexts::translation_past_the_output_limit_is_refused()
 {
     edit("output_text")->setText(QStringLiteral("precedente"));
     m_translation->answer = [](const QString &, int) {
-        return TranslationReply::success(QString(4 * kInputLimit + 1, u'y'));
+        return Result<QString>(QString(4 * kInputLimit + 1, u'y'));
     };
     edit("input_text")->setText(QStringLiteral("ciao"));
     auto box = answer_message_box();
