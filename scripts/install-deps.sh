@@ -17,6 +17,7 @@ PACKAGES=(
   libqt6svg6
   desktop-file-utils appstream
   dpkg-dev file lintian
+  imagemagick
 )
 
 missing=()
