@@ -14,9 +14,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <algorithm>
 #include <cstdio>
 
@@ -88,7 +89,12 @@ void bench_dialog()
         if (!QTest::qWaitForWindowExposed(&dialog))
             std::printf("dialog never shown\n");
         times.append(double(clock.nsecsElapsed()) / 1e6);
-        voices = dialog.findChild<QListWidget *>()->count();
+        auto *list = dialog.findChild<QTreeWidget *>();
+        if (!QTest::qWaitFor([&] { return list->isEnabled(); }, 10000))
+            std::printf("voices never listed\n");
+        voices = 0;
+        for (QTreeWidgetItemIterator it(list); *it; ++it)
+            ++voices;
     }
     std::printf("voice dialog open with %d voices: %.1f ms median of 5 (first %.1f ms)\n", voices,
                 median(times), times.first());
@@ -105,8 +111,9 @@ void bench_listen_to_sound()
     MainWindow window;
     window.show();
     ModalAnswer choose([](QWidget *dialog) {
-        auto *list = dialog->findChild<QListWidget *>();
-        for (QListWidgetItem *item :
+        auto *list = dialog->findChild<QTreeWidget *>();
+        (void)QTest::qWaitFor([&] { return list->isEnabled(); }, 10000);
+        for (QTreeWidgetItem *item :
              list->findItems(QStringLiteral("Italian (it)"), Qt::MatchExactly))
             item->setSelected(true);
         press_dialog_button(dialog, QDialogButtonBox::Ok);

@@ -6,13 +6,13 @@
 
 #include <QInputDialog>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -107,9 +107,13 @@ public:
     void choose(const QList<int> &rows, Ending ending = Ending::Ok)
     {
         ModalAnswer answer([&](QWidget *modal) {
-            auto *list = modal->findChild<QListWidget *>();
+            auto *list = modal->findChild<QTreeWidget *>();
+            // The voices may still be on their way from the engine.
+            if (!QTest::qWaitFor([&] { return list->isEnabled(); }))
+                return;
             for (int row : rows) {
-                QListWidgetItem *item = list->item(row);
+                QTreeWidgetItem *item = list->topLevelItem(row);
+                list->scrollToItem(item);
                 QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                                   list->visualItemRect(item).center());
             }
@@ -267,6 +271,13 @@ void TestSpeakTranslation::vanished_voice_dropped_by_ok_kept_by_cancel()
     f.output->setText(QStringLiteral("Ciao"));
     f.choose({0, 1});
     f.speech->voices.removeFirst(); // "Alfa" is uninstalled
+    // Speaking with it finds it gone, so the dialog lists the voices afresh.
+    QCOMPARE(f.listen(0).chooser_items.size(), 2);
+    {
+        auto box = answer_message_box();
+        QVERIFY(f.wait_idle());
+        QCOMPARE(box->title, QStringLiteral("Errore sintesi vocale"));
+    }
 
     f.choose({}, Ending::Cancel);
     QCOMPARE(f.listen(-1).chooser_items,
@@ -276,7 +287,7 @@ void TestSpeakTranslation::vanished_voice_dropped_by_ok_kept_by_cancel()
     const Seen seen = f.listen();
     QVERIFY(!seen.chooser);
     QVERIFY(f.wait_idle());
-    QCOMPARE(f.speech->speeches().first().voice_id, QStringLiteral("v-beta"));
+    QCOMPARE(f.speech->speeches().last().voice_id, QStringLiteral("v-beta"));
 }
 
 void TestSpeakTranslation::refusals_write_the_line_first_data()

@@ -10,12 +10,12 @@
 
 #include <QFile>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace {
 
@@ -147,7 +147,9 @@ void TestSpeechdEngine::unreachable_service_lists_nothing_and_fails_in_the_job()
     ScopedServices services(real_speech());
     {
         TTSManagerDialog dialog(nullptr, {});
-        QCOMPARE(dialog.findChild<QListWidget *>()->count(), 0);
+        auto *list = dialog.findChild<QTreeWidget *>();
+        QTRY_VERIFY(list->isEnabled());
+        QCOMPARE(list->topLevelItemCount(), 0);
     }
     const Spoken spoken = speak(kSentence, kItalian, 150);
     if (saved.isNull())
@@ -192,8 +194,10 @@ void TestSpeechdEngine::closing_the_window_while_speaking()
     auto window = std::make_unique<MainWindow>();
     window->show();
     ModalAnswer choose([](QWidget *dialog) {
-        auto *list = dialog->findChild<QListWidget *>();
-        const QList<QListWidgetItem *> italian =
+        auto *list = dialog->findChild<QTreeWidget *>();
+        if (!QTest::qWaitFor([&] { return list->isEnabled(); }, 10000))
+            return;
+        const QList<QTreeWidgetItem *> italian =
             list->findItems(QStringLiteral("Italian (it)"), Qt::MatchExactly);
         if (!italian.isEmpty())
             italian.first()->setSelected(true);

@@ -1,11 +1,15 @@
 #include "speech/tts_manager_dialog.h"
+#include "speech/voice_catalog.h"
 #include "support/fake_services.h"
 #include "support/fake_speech_engine.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
-#include <QListWidget>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace {
 
@@ -21,6 +25,14 @@ const QList<VoiceInfo> kInstalled = {
     voice("twin-2", "Gemella", {"it"}),
 };
 
+// Voices with espeak-ng's variants, as the speech engine orders them.
+const QList<VoiceInfo> kWithVariants = {
+    voice("it", "Italian", {"it"}),           voice("it+adam", "Italian+Adam", {"it"}),
+    voice("it+zoe", "Italian+Zoë", {"it"}),   voice("en", "English", {"en"}),
+    voice("en+adam", "English+Adam", {"en"}), voice("fr", "Français", {"fr-fr"}),
+    voice("worf", "Klingon+Worf", {"tlh"}), // no base voice: a voice of its own
+};
+
 QStringList ids(const QList<VoiceInfo> &voices)
 {
     QStringList list;
@@ -29,23 +41,90 @@ QStringList ids(const QList<VoiceInfo> &voices)
     return list;
 }
 
-QList<VoiceInfo> by_ids(const QStringList &wanted)
+QList<VoiceInfo> by_ids(const QStringList &wanted, const QList<VoiceInfo> &installed = kInstalled)
 {
     QList<VoiceInfo> voices;
     for (const QString &id : wanted) {
-        const auto it = std::find_if(kInstalled.cbegin(), kInstalled.cend(),
+        const auto it = std::find_if(installed.cbegin(), installed.cend(),
                                      [&](const VoiceInfo &v) { return v.id == id; });
         // A voice the engine no longer reports keeps its own name.
-        voices.append(it != kInstalled.cend() ? *it : VoiceInfo{id, id, {}});
+        voices.append(it != installed.cend() ? *it : VoiceInfo{id, id, {}});
     }
     return voices;
 }
 
-void click_row(QListWidget *list, int row)
+std::shared_ptr<FakeSpeechState> speech_with(QList<VoiceInfo> voices)
 {
-    QListWidgetItem *item = list->item(row);
+    auto speech = std::make_shared<FakeSpeechState>();
+    speech->voices = std::move(voices);
+    return speech;
+}
+
+QTreeWidget *voice_list(QWidget *dialog)
+{
+    return dialog->findChild<QTreeWidget *>(QStringLiteral("voice_list"));
+}
+
+QLineEdit *voice_filter(QWidget *dialog)
+{
+    return dialog->findChild<QLineEdit *>(QStringLiteral("voice_filter"));
+}
+
+// The rows on show, top to bottom; a variant under its voice starts with "> ".
+QStringList shown_rows(QTreeWidget *list)
+{
+    QStringList rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *top = list->topLevelItem(i);
+        if (top->isHidden())
+            continue;
+        rows.append(top->text(0));
+        if (!top->isExpanded())
+            continue;
+        for (int c = 0; c < top->childCount(); ++c) {
+            if (!top->child(c)->isHidden())
+                rows.append(QStringLiteral("> ") + top->child(c)->text(0));
+        }
+    }
+    return rows;
+}
+
+QTreeWidgetItem *row_labelled(QTreeWidget *list, const QString &label)
+{
+    const QList<QTreeWidgetItem *> found =
+        list->findItems(label, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+// Types as a keyboard would, accented letters included.
+void type(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+void click(QTreeWidget *list, QTreeWidgetItem *item)
+{
+    list->scrollToItem(item);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
 }
+
+// A dialog on screen, its voices listed.
+struct OpenDialog {
+    OpenDialog(QList<VoiceInfo> selected = {})
+        : dialog(nullptr, std::move(selected))
+    {
+        dialog.show();
+        ok = QTest::qWaitForWindowExposed(&dialog) &&
+             QTest::qWaitFor([&] { return voice_list(&dialog)->isEnabled(); });
+    }
+    TTSManagerDialog dialog;
+    bool ok = false;
+};
 
 } // namespace
 
@@ -56,30 +135,47 @@ private slots:
     void lists_voices_in_engine_order_under_their_labels();
     void selection_data();
     void selection();
+    void loading_row_until_the_engine_answers();
+    void variants_sit_under_their_voice();
+    void filter_data();
+    void filter();
+    void filtered_out_voices_stay_chosen();
+    void keys_filter_first_then_down_into_the_list();
+    void listed_once_and_again_when_a_voice_went_missing();
+    void a_new_listing_while_open_keeps_the_choices();
     void without_engine_lists_nothing();
 };
 
 void TestTtsManagerDialog::lists_voices_in_engine_order_under_their_labels()
 {
-    auto speech = std::make_shared<FakeSpeechState>();
-    speech->voices = kInstalled;
-    ScopedServices services(fake_speech_services(speech, no_services()));
-
-    TTSManagerDialog dialog(nullptr, {});
+    ScopedServices services(fake_speech_services(speech_with(kInstalled), no_services()));
+    OpenDialog open;
+    QVERIFY(open.ok);
+    TTSManagerDialog &dialog = open.dialog;
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Gestione Voci TTS"));
     QCOMPARE(dialog.minimumWidth(), 400);
-    auto *list = dialog.findChild<QListWidget *>();
-    QVERIFY(list);
+    QTreeWidget *list = voice_list(&dialog);
     QCOMPARE(list->selectionMode(), QAbstractItemView::MultiSelection);
+    QCOMPARE(list->accessibleName(), QStringLiteral("Voci installate"));
+    QVERIFY(list->accessibleDescription().isEmpty());
 
-    QStringList labels;
-    for (int row = 0; row < list->count(); ++row) {
-        labels.append(list->item(row)->text());
-        QCOMPARE(list->item(row)->data(Qt::UserRole).value<VoiceInfo>().id, kInstalled[row].id);
+    QCOMPARE(list->topLevelItemCount(), int(kInstalled.size()));
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+        QCOMPARE(list->topLevelItem(row)->data(0, Qt::UserRole).value<VoiceInfo>().id,
+                 kInstalled[row].id);
     }
     const QStringList expected = {"Zeta (it)", "Alfa (en, en-gb)", "Muta ()", "Gemella (it)",
                                   "Gemella (it)"};
-    QCOMPARE(labels, expected);
+    QCOMPARE(shown_rows(list), expected);
+
+    QLineEdit *filter = voice_filter(&dialog);
+    QVERIFY(filter);
+    QCOMPARE(filter->accessibleName(), QStringLiteral("Filtra le voci"));
+    QVERIFY(!filter->toolTip().isEmpty());
+    QVERIFY(!filter->whatsThis().isEmpty());
+    QVERIFY(filter->text().isEmpty());
+    // The filter stands above the list.
+    QVERIFY(filter->geometry().bottom() < list->geometry().top());
 
     auto *buttons = dialog.findChild<QDialogButtonBox *>();
     QVERIFY(buttons);
@@ -115,30 +211,210 @@ void TestTtsManagerDialog::selection()
     QFETCH(QList<int>, clicked_rows);
     QFETCH(QStringList, expected);
 
-    auto speech = std::make_shared<FakeSpeechState>();
-    speech->voices = kInstalled;
-    ScopedServices services(fake_speech_services(speech, no_services()));
-
-    TTSManagerDialog dialog(nullptr, by_ids(opened_with));
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    auto *list = dialog.findChild<QListWidget *>();
+    ScopedServices services(fake_speech_services(speech_with(kInstalled), no_services()));
+    OpenDialog open(by_ids(opened_with));
+    QVERIFY(open.ok);
+    QTreeWidget *list = voice_list(&open.dialog);
     for (int row : clicked_rows)
-        click_row(list, row);
+        click(list, list->topLevelItem(row));
 
-    const QList<VoiceInfo> chosen = dialog.get_selected_voices();
+    const QList<VoiceInfo> chosen = open.dialog.get_selected_voices();
     QCOMPARE(ids(chosen), expected);
     // The whole record comes back, not only the id.
     for (const VoiceInfo &v : chosen)
         QCOMPARE(voice_label(v), voice_label(by_ids({v.id}).first()));
 }
 
+void TestTtsManagerDialog::loading_row_until_the_engine_answers()
+{
+    auto speech = speech_with(kInstalled);
+    speech->listing_gated = true; // the engine answers only when released
+    ScopedServices services(fake_speech_services(speech, no_services()));
+
+    // Built and shown while the engine has not answered.
+    TTSManagerDialog dialog(nullptr, by_ids({"v-muta"}));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTreeWidget *list = voice_list(&dialog);
+    QVERIFY(!list->isEnabled());
+    QCOMPARE(shown_rows(list), QStringList{"Caricamento delle voci…"});
+    QCOMPARE(list->accessibleName(), QStringLiteral("Voci installate"));
+    QCOMPARE(list->accessibleDescription(), QStringLiteral("Caricamento delle voci…"));
+    // OK now would give back the voices the dialog was opened with.
+    QCOMPARE(ids(dialog.get_selected_voices()), QStringList{"v-muta"});
+
+    speech->release_listing();
+    QTRY_VERIFY(list->isEnabled());
+    QCOMPARE(list->topLevelItemCount(), int(kInstalled.size()));
+    QVERIFY(list->accessibleDescription().isEmpty());
+    QCOMPARE(ids(dialog.get_selected_voices()), QStringList{"v-muta"});
+    QVERIFY(row_labelled(list, QStringLiteral("Muta ()"))->isSelected());
+}
+
+void TestTtsManagerDialog::variants_sit_under_their_voice()
+{
+    ScopedServices services(fake_speech_services(speech_with(kWithVariants), no_services()));
+    OpenDialog open(by_ids({"en+adam"}, kWithVariants));
+    QVERIFY(open.ok);
+    QTreeWidget *list = voice_list(&open.dialog);
+    // A chosen variant opens its voice's group; the others stay folded.
+    const QStringList expected = {"Italian (it)", "English (en)", "> English+Adam (en)",
+                                  "Français (fr-fr)", "Klingon+Worf (tlh)"};
+    QCOMPARE(shown_rows(list), expected);
+    QCOMPARE(row_labelled(list, QStringLiteral("Italian (it)"))->childCount(), 2);
+
+    // Each row is one voice: a voice and its variant are chosen apart.
+    click(list, row_labelled(list, QStringLiteral("English (en)")));
+    QCOMPARE(ids(open.dialog.get_selected_voices()), (QStringList{"en+adam", "en"}));
+    row_labelled(list, QStringLiteral("Italian (it)"))->setExpanded(true);
+    click(list, row_labelled(list, QStringLiteral("Italian+Zoë (it)")));
+    QCOMPARE(ids(open.dialog.get_selected_voices()), (QStringList{"en+adam", "en", "it+zoe"}));
+}
+
+void TestTtsManagerDialog::filter_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("shown");
+
+    QTest::newRow("empty: every voice, variants folded")
+        << ""
+        << QStringList{"Italian (it)", "English (en)", "Français (fr-fr)", "Klingon+Worf (tlh)"};
+    QTest::newRow("upper case, a voice and its variants")
+        << "ITAL" << QStringList{"Italian (it)", "> Italian+Adam (it)", "> Italian+Zoë (it)"};
+    QTest::newRow("a variant shows under its voice")
+        << "adam"
+        << QStringList{"Italian (it)", "> Italian+Adam (it)", "English (en)",
+                       "> English+Adam (en)"};
+    QTest::newRow("accents ignored in the name") << "francais" << QStringList{"Français (fr-fr)"};
+    QTest::newRow("accents typed") << "ZOË" << QStringList{"Italian (it)", "> Italian+Zoë (it)"};
+    QTest::newRow("accent typed, none in the name")
+        << "zòe" << QStringList{"Italian (it)", "> Italian+Zoë (it)"};
+    QTest::newRow("by language") << "fr-" << QStringList{"Français (fr-fr)"};
+    QTest::newRow("blanks around") << "  tlh " << QStringList{"Klingon+Worf (tlh)"};
+    QTest::newRow("not across name and language") << "worf tlh" << QStringList{};
+    QTest::newRow("nothing matches") << "xyz" << QStringList{};
+}
+
+void TestTtsManagerDialog::filter()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, shown);
+
+    ScopedServices services(fake_speech_services(speech_with(kWithVariants), no_services()));
+    OpenDialog open;
+    QVERIFY(open.ok);
+    type(voice_filter(&open.dialog), typed);
+    QCOMPARE(shown_rows(voice_list(&open.dialog)), shown);
+    // Emptied again, the list is as it opened.
+    voice_filter(&open.dialog)->clear();
+    QCOMPARE(shown_rows(voice_list(&open.dialog)).size(), 4);
+}
+
+void TestTtsManagerDialog::filtered_out_voices_stay_chosen()
+{
+    ScopedServices services(fake_speech_services(speech_with(kWithVariants), no_services()));
+    OpenDialog open(by_ids({"it+adam"}, kWithVariants));
+    QVERIFY(open.ok);
+    QTreeWidget *list = voice_list(&open.dialog);
+    QLineEdit *filter = voice_filter(&open.dialog);
+    click(list, row_labelled(list, QStringLiteral("English (en)")));
+    QCOMPARE(ids(open.dialog.get_selected_voices()), (QStringList{"it+adam", "en"}));
+
+    QTest::keyClicks(filter, QStringLiteral("fran"));
+    QCOMPARE(shown_rows(list), QStringList{"Français (fr-fr)"});
+    click(list, row_labelled(list, QStringLiteral("Français (fr-fr)")));
+    QCOMPARE(ids(open.dialog.get_selected_voices()), (QStringList{"it+adam", "en", "fr"}));
+
+    // Select-all takes the rows on show and leaves the hidden ones chosen.
+    filter->clear();
+    QTest::keyClicks(filter, QStringLiteral("adam"));
+    list->setFocus();
+    QTest::keySequence(list, QKeySequence::SelectAll);
+    QStringList chosen = ids(open.dialog.get_selected_voices());
+    chosen.sort();
+    QCOMPARE(chosen, (QStringList{"en", "en+adam", "fr", "it", "it+adam"}));
+
+    open.dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    QCOMPARE(open.dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(open.dialog.get_selected_voices().size(), 5);
+}
+
+void TestTtsManagerDialog::keys_filter_first_then_down_into_the_list()
+{
+    ScopedServices services(fake_speech_services(speech_with(kWithVariants), no_services()));
+    OpenDialog open;
+    QVERIFY(open.ok);
+    open.dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&open.dialog));
+    QLineEdit *filter = voice_filter(&open.dialog);
+    QTreeWidget *list = voice_list(&open.dialog);
+    QCOMPARE(QApplication::focusWidget(), filter);
+
+    QTest::keyClicks(filter, QStringLiteral("english"));
+    QTest::keyClick(filter, Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), list);
+    QCOMPARE(list->currentItem()->text(0), QStringLiteral("English (en)"));
+    // Moving changes nothing; Space chooses the voice under the cursor.
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentItem()->text(0), QStringLiteral("English+Adam (en)"));
+    QVERIFY(open.dialog.get_selected_voices().isEmpty());
+    QTest::keyClick(list, Qt::Key_Space);
+    QCOMPARE(ids(open.dialog.get_selected_voices()), QStringList{"en+adam"});
+}
+
+void TestTtsManagerDialog::listed_once_and_again_when_a_voice_went_missing()
+{
+    auto speech = speech_with(kInstalled);
+    ScopedServices services(fake_speech_services(speech, no_services()));
+    {
+        OpenDialog first;
+        QVERIFY(first.ok);
+    }
+    QCOMPARE(speech->listings(), 1);
+    {
+        // Kept for the process: the next dialog has its voices at once.
+        TTSManagerDialog second(nullptr, {});
+        QVERIFY(voice_list(&second)->isEnabled());
+        QCOMPARE(voice_list(&second)->topLevelItemCount(), int(kInstalled.size()));
+    }
+    QCOMPARE(speech->listings(), 1);
+
+    // A job found its voice gone: the kept list is not shown again.
+    speech->voices.removeFirst();
+    VoiceCatalog::mark_stale();
+    OpenDialog third;
+    QVERIFY(third.ok);
+    QCOMPARE(speech->listings(), 2);
+    QCOMPARE(voice_list(&third.dialog)->topLevelItemCount(), int(kInstalled.size()) - 1);
+}
+
+void TestTtsManagerDialog::a_new_listing_while_open_keeps_the_choices()
+{
+    ScopedServices services(fake_speech_services(speech_with(kInstalled), no_services()));
+    OpenDialog open(by_ids({"v-zeta"}));
+    QVERIFY(open.ok);
+    QTreeWidget *list = voice_list(&open.dialog);
+    click(list, list->topLevelItem(2)); // "Muta"
+    QTest::keyClicks(voice_filter(&open.dialog), QStringLiteral("m"));
+
+    // Voices installed meanwhile arrive with the next listing (here: other services).
+    QList<VoiceInfo> more = kInstalled;
+    more.prepend(voice("v-nuova", "Nuova", {"it"}));
+    ScopedServices changed(fake_speech_services(speech_with(more), no_services()));
+    VoiceCatalog::instance().refresh_if_stale();
+    QTRY_COMPARE(list->topLevelItemCount(), int(more.size()));
+    QCOMPARE(ids(open.dialog.get_selected_voices()), (QStringList{"v-zeta", "v-muta"}));
+    // The filter still applies, and hides the chosen "Zeta".
+    QCOMPARE(shown_rows(list), (QStringList{"Muta ()", "Gemella (it)", "Gemella (it)"}));
+}
+
 void TestTtsManagerDialog::without_engine_lists_nothing()
 {
     ScopedServices services(no_services());
-    TTSManagerDialog dialog(nullptr, by_ids({"v-zeta"}));
-    QCOMPARE(dialog.findChild<QListWidget *>()->count(), 0);
-    QVERIFY(dialog.get_selected_voices().isEmpty());
+    OpenDialog open(by_ids({"v-zeta"}));
+    QVERIFY(open.ok);
+    QCOMPARE(voice_list(&open.dialog)->topLevelItemCount(), 0);
+    QVERIFY(open.dialog.get_selected_voices().isEmpty());
 }
 
 QTEST_MAIN(TestTtsManagerDialog)

@@ -4,6 +4,7 @@
 #include "platform/services.h"
 #include "speech/speech_engine.h"
 #include "speech/tts_thread.h"
+#include "speech/voice_catalog.h"
 #include "speech/voice_input_thread.h"
 #include "text_limits.h"
 #include "translation/translation_thread.h"
@@ -66,7 +67,8 @@ int abandoned_job_count()
 
 int finish_process(int status)
 {
-    if (abandoned_job_count() > 0) {
+    // A voice listing still talking to the speech service is left like a job.
+    if (abandoned_job_count() > 0 || VoiceCatalog::listings_running() > 0) {
         std::fflush(stdout);
         std::_Exit(status);
     }
@@ -98,7 +100,10 @@ MainWindow::MainWindow()
 
     build_controls();
 
+    // Opening costs nothing; it connects only when used. The voices are
+    // listed in the background once the window is on screen.
     engine = current_services().speech_engine();
+    list_voices_after_first_frame();
 
     selected_voices.clear();
     preferred_voice.reset();

@@ -63,6 +63,8 @@ private:
     void show_voice_input_idle();
     bool is_connected() const;
     std::optional<VoiceInfo> choose_voice();
+    void list_voices_after_first_frame();
+    class FirstFrameWatch;
     void stop_jobs();
 
     QVBoxLayout *main_layout = nullptr;

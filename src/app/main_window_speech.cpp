@@ -1,8 +1,9 @@
 #include "main_window.h"
 #include "speech/tts_manager_dialog.h"
 #include "speech/tts_thread.h"
+#include "speech/voice_catalog.h"
 
-#include <QGuiApplication>
+#include <QEvent>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -23,12 +24,35 @@ void print_text_to_read(const QString &text)
 
 } // namespace
 
+// Lists the installed voices once the window's first frame is on screen, so
+// that neither the listing nor the spawning of the speech service delays it.
+class MainWindow::FirstFrameWatch final : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_seen) {
+            m_seen = true;
+            // Queued: runs once the frame being painted has been flushed.
+            QMetaObject::invokeMethod(
+                this, [] { VoiceCatalog::instance().refresh_if_stale(); }, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool m_seen = false;
+};
+
+void MainWindow::list_voices_after_first_frame()
+{
+    installEventFilter(new FirstFrameWatch(this));
+}
+
 void MainWindow::open_tts_manager()
 {
-    // Listing thousands of voices takes a moment: show that the window is busy.
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     auto dialog = std::make_unique<TTSManagerDialog>(this, selected_voices);
-    QGuiApplication::restoreOverrideCursor();
     if (dialog->exec() != QDialog::Accepted)
         return;
     selected_voices = dialog->get_selected_voices();

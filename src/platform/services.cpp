@@ -2,8 +2,11 @@
 
 #include <QMutex>
 #include <QMutexLocker>
+#include <atomic>
 
 namespace {
+
+std::atomic<quint64> g_generation{0};
 
 QMutex &services_mutex()
 {
@@ -29,6 +32,12 @@ void install_services(Services services)
 {
     QMutexLocker lock(&services_mutex());
     installed() = std::move(services);
+    ++g_generation;
+}
+
+quint64 services_generation()
+{
+    return g_generation.load();
 }
 
 ScopedServices::ScopedServices(Services services)

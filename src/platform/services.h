@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtGlobal>
 #include <functional>
 #include <memory>
 
@@ -23,6 +24,10 @@ struct Services {
 Services current_services();
 
 void install_services(Services services);
+
+// Counts installations, so that what was made through earlier services (such
+// as a kept voice listing) can tell it is out of date.
+quint64 services_generation();
 
 // Installs services for a scope and puts the previous ones back afterwards.
 class ScopedServices {

@@ -116,22 +116,17 @@ std::shared_ptr<SpeechdEngine::Connection> open_connection()
 
 } // namespace
 
-SpeechdEngine::SpeechdEngine()
-    : m_opening(std::async(std::launch::async, open_connection))
-{
-}
+SpeechdEngine::SpeechdEngine() = default;
 
 SpeechdEngine::~SpeechdEngine()
 {
     stop();
-    if (m_opening.valid())
-        m_opening.wait();
 }
 
 Result<SpeechdEngine::Connection *> SpeechdEngine::connection()
 {
     if (!m_connection)
-        m_connection = m_opening.get();
+        m_connection = open_connection();
     if (!m_connection->spd)
         return Failure(QStringLiteral("impossibile collegarsi a speech-dispatcher (%1)")
                            .arg(m_connection->error));

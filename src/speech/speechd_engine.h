@@ -3,12 +3,11 @@
 #include "speech_engine.h"
 #include "speechd_voice.h"
 
-#include <future>
 #include <memory>
 
 // The desktop's own speech service, speech-dispatcher, through libspeechd.
-// Construction only starts connecting (spawning the service if needed) in the
-// background, so that opening an instance costs nothing on the caller's thread.
+// Opening an instance costs nothing: it connects (spawning the service if
+// needed) at its first use, on the thread that uses it.
 class SpeechdEngine final : public SpeechEngine {
 public:
     SpeechdEngine();
@@ -31,7 +30,6 @@ private:
     Result<QList<VoiceInfo>> module_voices(const QString &module);
     Result<void> voice_is_installed(const SpeechdVoiceId &voice);
 
-    std::future<std::shared_ptr<Connection>> m_opening;
     std::shared_ptr<Connection> m_connection;
     long long m_message = -1; // id of the text being spoken
 };

@@ -4,12 +4,18 @@
 
 #include <QDialog>
 #include <QList>
+#include <QSet>
 #include <memory>
 
-class QListWidget;
-class SpeechEngine;
+class QDialogButtonBox;
+class QLineEdit;
+class QTreeWidget;
+class QTreeWidgetItem;
+struct VoiceListing;
 
 // Lets the user choose which installed voices are offered for reading aloud.
+// The voices come from the process's voice catalog; while it is still
+// listing, the dialog shows a loading row and fills in when the list is ready.
 class TTSManagerDialog : public QDialog {
     Q_OBJECT
 
@@ -19,11 +25,28 @@ public:
 
     QList<VoiceInfo> get_selected_voices() const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
-    void add_voices(const QList<VoiceInfo> &voices);
+    void show_loading();
+    void show_listing(std::shared_ptr<const VoiceListing> listing);
+    void on_listed();
+    void apply_filter();
+    void move_into_list();
     bool was_selected(const VoiceInfo &voice) const;
 
-    QListWidget *voice_list = nullptr;
+    QLineEdit *filter_edit = nullptr;
+    QTreeWidget *voice_list = nullptr;
+    QDialogButtonBox *buttons = nullptr;
+    // The selection the dialog was opened with.
     QList<VoiceInfo> selected_voices;
-    std::unique_ptr<SpeechEngine> engine;
+
+    // The listing on show and its rows, one per voice; null while loading.
+    std::shared_ptr<const VoiceListing> shown;
+    QList<QTreeWidgetItem *> rows;
+    QList<bool> row_hidden;
+    // Voice groups the user opened, restored when the filter is emptied.
+    QSet<int> opened_groups;
+    bool filtering = false;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/services.h"
 #include "speech_engine.h"
+#include "voice_catalog.h"
 
 #include <algorithm>
 #include <limits>
@@ -41,6 +42,9 @@ void TTSThread::run()
         return;
     }
     Result<void> spoken = engine->select_voice(voice_id);
+    // The voice chosen from the kept listing is gone: list afresh next time.
+    if (!spoken)
+        VoiceCatalog::mark_stale();
     if (spoken)
         spoken = engine->set_rate(voice_speed);
     if (spoken)

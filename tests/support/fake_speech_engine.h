@@ -25,6 +25,15 @@ struct FakeSpeechState {
     QString failure = QStringLiteral("guasto finto");
     bool gated = false; // when set, wait_until_spoken waits for one release()
     QSemaphore gate;
+    bool listing_gated = false; // when set, voices() waits for one release_listing()
+    QSemaphore listing_gate;
+
+    void release_listing(int n = 1) { listing_gate.release(n); }
+    int listings() const
+    {
+        QMutexLocker lock(&mutex);
+        return m_listings;
+    }
 
     void release(int n = 1) { gate.release(n); }
     QList<Speech> speeches() const
@@ -46,6 +55,7 @@ struct FakeSpeechState {
     mutable QMutex mutex;
     QList<Speech> m_speeches;
     int m_opened = 0;
+    int m_listings = 0;
     bool m_speaking = false;
 };
 
@@ -58,7 +68,16 @@ public:
         ++m_state->m_opened;
     }
 
-    QList<VoiceInfo> voices() override { return m_state->voices; }
+    QList<VoiceInfo> voices() override
+    {
+        {
+            QMutexLocker lock(&m_state->mutex);
+            ++m_state->m_listings;
+        }
+        if (m_state->listing_gated)
+            m_state->listing_gate.acquire();
+        return m_state->voices;
+    }
 
     Result<void> select_voice(const QString &id) override
     {

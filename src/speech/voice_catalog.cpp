@@ -1,0 +1,124 @@
+#include "voice_catalog.h"
+
+#include "platform/services.h"
+#include "speech_engine.h"
+#include "voice_order.h"
+
+#include <QCoreApplication>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+std::atomic<bool> g_stale{false};
+std::atomic<int> g_running{0};
+
+std::shared_ptr<const VoiceListing> list_voices()
+{
+    auto listing = std::make_shared<VoiceListing>();
+    // Made and used on this thread only, like a job's engine.
+    if (const std::unique_ptr<SpeechEngine> engine = current_services().speech_engine())
+        listing->voices = engine->voices();
+    listing->labels.reserve(listing->voices.size());
+    listing->search_texts.reserve(listing->voices.size());
+    for (const VoiceInfo &voice : listing->voices) {
+        listing->labels.append(voice_label(voice));
+        // One line per field, so that a typed text never matches across two.
+        listing->search_texts.append(
+            fold_for_search(voice.name + u'\n' + voice.languages.join(u'\n')));
+    }
+    listing->parents = variant_parents(listing->voices);
+    return listing;
+}
+
+} // namespace
+
+// What a background listing shares with the catalog, which may be gone
+// before the listing ends.
+struct VoiceCatalog::Shared {
+    std::mutex mutex;
+    VoiceCatalog *catalog = nullptr;
+};
+
+VoiceCatalog &VoiceCatalog::instance()
+{
+    // Owned by the application, so it goes before the toolkit does.
+    static VoiceCatalog *catalog = new VoiceCatalog(QCoreApplication::instance());
+    return *catalog;
+}
+
+VoiceCatalog::VoiceCatalog(QObject *parent)
+    : QObject(parent)
+    , m_shared(std::make_shared<Shared>())
+{
+    m_shared->catalog = this;
+}
+
+VoiceCatalog::~VoiceCatalog()
+{
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->catalog = nullptr;
+}
+
+std::shared_ptr<const VoiceListing> VoiceCatalog::listing() const
+{
+    // A listing made through services since replaced says nothing of the
+    // voices the current ones offer.
+    return m_generation == services_generation() ? m_listing : nullptr;
+}
+
+void VoiceCatalog::mark_stale()
+{
+    g_stale = true;
+}
+
+int VoiceCatalog::listings_running()
+{
+    return g_running.load();
+}
+
+void VoiceCatalog::refresh_if_stale()
+{
+    // A listing known to be wrong is not shown while the next one is made;
+    // one that is only old is, and is replaced when the next one is ready.
+    if (g_stale.exchange(false))
+        m_listing.reset();
+    const quint64 generation = services_generation();
+    if (m_running && m_running_generation == generation)
+        return;
+    const bool fresh = m_listing && m_generation == generation &&
+                       std::chrono::steady_clock::now() - m_listed_at < kMaxAge;
+    if (fresh)
+        return;
+
+    m_running = true;
+    m_running_generation = generation;
+    ++g_running;
+    std::thread([shared = m_shared, generation] {
+        std::shared_ptr<const VoiceListing> listing = list_voices();
+        {
+            std::lock_guard lock(shared->mutex);
+            if (VoiceCatalog *catalog = shared->catalog) {
+                QMetaObject::invokeMethod(
+                    catalog, [catalog, listing, generation] { catalog->take(listing, generation); },
+                    Qt::QueuedConnection);
+            }
+        }
+        --g_running;
+    }).detach();
+}
+
+void VoiceCatalog::take(std::shared_ptr<const VoiceListing> listing, quint64 generation)
+{
+    if (generation == m_running_generation)
+        m_running = false;
+    if (generation != services_generation()) {
+        refresh_if_stale();
+        return;
+    }
+    m_listing = std::move(listing);
+    m_generation = generation;
+    m_listed_at = std::chrono::steady_clock::now();
+    emit listed();
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "voice_info.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <chrono>
+#include <memory>
+
+// One listing of the installed voices, prepared for the voice dialog: in the
+// engine's order (Italian first), with labels, folded search texts and, for
+// each voice, the voice it is a variant of (-1 for none).
+struct VoiceListing {
+    QList<VoiceInfo> voices;
+    QStringList labels;
+    QStringList search_texts;
+    QList<int> parents;
+};
+
+// The installed voices, listed off the GUI thread and kept for the process.
+// Listing thousands of voices costs the speech service about a second, so the
+// GUI thread only ever reads a finished listing. Use from the GUI thread,
+// except mark_stale().
+class VoiceCatalog : public QObject {
+    Q_OBJECT
+
+public:
+    // A listing older than this is taken again at the next refresh_if_stale().
+    static constexpr std::chrono::seconds kMaxAge{60};
+
+    static VoiceCatalog &instance();
+
+    // Starts a listing in the background unless a fresh one is kept or one
+    // is under way. Returns at once.
+    void refresh_if_stale();
+
+    // The last finished listing, or null before the first one.
+    std::shared_ptr<const VoiceListing> listing() const;
+
+    // From any thread: the kept listing is wrong (a voice chosen from it is
+    // no longer installed); the next refresh drops it and lists again.
+    static void mark_stale();
+
+    // Listings still running in the background, in the whole process.
+    static int listings_running();
+
+signals:
+    // A listing finished; listing() now returns it.
+    void listed();
+
+private:
+    explicit VoiceCatalog(QObject *parent);
+    ~VoiceCatalog() override;
+
+    void take(std::shared_ptr<const VoiceListing> listing, quint64 generation);
+
+    struct Shared;
+    std::shared_ptr<Shared> m_shared;
+    std::shared_ptr<const VoiceListing> m_listing;
+    std::chrono::steady_clock::time_point m_listed_at;
+    quint64 m_generation = 0; // of the services the kept listing came from
+    bool m_running = false;
+    quint64 m_running_generation = 0;
+};
