@@ -6,10 +6,13 @@
 
 #include <QCoreApplication>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
 namespace {
+
+constexpr std::chrono::seconds kExitWait{5};
 
 std::atomic<bool> g_stale{false};
 std::atomic<int> g_running{0};
@@ -17,9 +20,13 @@ std::atomic<int> g_running{0};
 std::shared_ptr<const VoiceListing> list_voices()
 {
     auto listing = std::make_shared<VoiceListing>();
-    // Made and used on this thread only, like a job's engine.
-    if (const std::unique_ptr<SpeechEngine> engine = current_services().speech_engine())
-        listing->voices = engine->voices();
+    // Made and used on this thread only, like a job's engine. The services
+    // may have been taken away meanwhile; the listing is then dropped anyway.
+    const Services services = current_services();
+    if (services.speech_engine) {
+        if (const std::unique_ptr<SpeechEngine> engine = services.speech_engine())
+            listing->voices = engine->voices();
+    }
     listing->labels.reserve(listing->voices.size());
     listing->search_texts.reserve(listing->voices.size());
     for (const VoiceInfo &voice : listing->voices) {
@@ -38,7 +45,9 @@ std::shared_ptr<const VoiceListing> list_voices()
 // before the listing ends.
 struct VoiceCatalog::Shared {
     std::mutex mutex;
+    std::condition_variable ended;
     VoiceCatalog *catalog = nullptr;
+    int running = 0;
 };
 
 VoiceCatalog &VoiceCatalog::instance()
@@ -57,8 +66,12 @@ VoiceCatalog::VoiceCatalog(QObject *parent)
 
 VoiceCatalog::~VoiceCatalog()
 {
-    std::lock_guard lock(m_shared->mutex);
+    // The application is going: a listing still running must not outlive what
+    // it uses. The program itself ends at once instead (finish_process), so
+    // this wait only bounds how long other hosts of the catalog wait.
+    std::unique_lock lock(m_shared->mutex);
     m_shared->catalog = nullptr;
+    m_shared->ended.wait_for(lock, kExitWait, [this] { return m_shared->running == 0; });
 }
 
 std::shared_ptr<const VoiceListing> VoiceCatalog::listing() const
@@ -95,6 +108,10 @@ void VoiceCatalog::refresh_if_stale()
     m_running = true;
     m_running_generation = generation;
     ++g_running;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        ++m_shared->running;
+    }
     std::thread([shared = m_shared, generation] {
         std::shared_ptr<const VoiceListing> listing = list_voices();
         {
@@ -104,8 +121,10 @@ void VoiceCatalog::refresh_if_stale()
                     catalog, [catalog, listing, generation] { catalog->take(listing, generation); },
                     Qt::QueuedConnection);
             }
+            --shared->running;
+            --g_running;
         }
-        --g_running;
+        shared->ended.notify_all();
     }).detach();
 }
 
