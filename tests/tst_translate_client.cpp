@@ -51,16 +51,6 @@ std::unique_ptr<GoogleTranslateClient> fresh_client(TranslateSettings settings,
                                                    std::make_shared<WebClientMemory>());
 }
 
-// The keyless endpoint as it answers today: blocked ids get the block page,
-// the others a translation that names the id.
-HttpResponse answer_by_client(const HttpRequest &request, const Blocks &blocks)
-{
-    const QString id = fake_google::web_client_id(request);
-    if (blocks.contains(id))
-        return fake_google::block_page(blocks.value(id));
-    return fake_google::web_translation({QStringLiteral("tradotto da "), id});
-}
-
 QStringList clients_asked(const FakeHttpServer &server)
 {
     QStringList ids;
@@ -242,7 +232,8 @@ void TestTranslateClient::client_ids()
     QFETCH(QStringList, asked);
     QFETCH(QString, outcome);
 
-    FakeHttpServer server([&](const HttpRequest &r) { return answer_by_client(r, blocks); });
+    FakeHttpServer server(
+        [&](const HttpRequest &r) { return fake_google::web_answer_by_client(r, blocks); });
     TranslateSettings settings = web_settings(server);
     if (!setting.isEmpty())
         settings.web_clients = setting;
@@ -255,7 +246,8 @@ void TestTranslateClient::client_ids()
 void TestTranslateClient::working_id_is_remembered()
 {
     Blocks blocks{{"dict-chrome-ex", 429}};
-    FakeHttpServer server([&](const HttpRequest &r) { return answer_by_client(r, blocks); });
+    FakeHttpServer server(
+        [&](const HttpRequest &r) { return fake_google::web_answer_by_client(r, blocks); });
     Services services = real_services();
     const TranslateSettings settings = web_settings(server);
     const auto memory = std::make_shared<WebClientMemory>();

@@ -119,6 +119,14 @@ QString web_client_id(const HttpRequest &request)
         .queryItemValue(QStringLiteral("client"));
 }
 
+HttpResponse web_answer_by_client(const HttpRequest &request, const QHash<QString, int> &blocks)
+{
+    const QString id = web_client_id(request);
+    if (blocks.contains(id))
+        return block_page(blocks.value(id));
+    return web_translation({QStringLiteral("tradotto da "), id});
+}
+
 } // namespace fake_google
 
 FakeHttpServer::FakeHttpServer(Handler handler, QObject *parent)

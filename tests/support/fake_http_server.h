@@ -58,6 +58,9 @@ HttpResponse api_error(int status, const QByteArray &message, const QByteArray &
 HttpResponse redirect(int status, const QUrl &location);
 // The client id of a keyless request ("client=..." in the query).
 QString web_client_id(const HttpRequest &request);
+// The keyless endpoint as it answers today: an id in blocks gets the block
+// page with its status, any other a translation that names the id.
+HttpResponse web_answer_by_client(const HttpRequest &request, const QHash<QString, int> &blocks);
 
 } // namespace fake_google
 
