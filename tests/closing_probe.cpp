@@ -4,7 +4,7 @@
 //   click <objectName>     clicks that button
 //   type <objectName> <t>  sets a line edit's text
 //   close                  closes the window as the title bar would
-// "ready" is printed once the window is shown.
+// "ready" is printed once the window is shown, "abandoned <n>" once it is gone.
 #include "app/main_window.h"
 #include "app/real_services.h"
 #include "app/toolkit_translation.h"
@@ -64,5 +64,8 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
         status = app.exec();
     }
+    // For the closing tests: jobs that had not stopped when the window went.
+    std::printf("abandoned %d\n", abandoned_job_count());
+    std::fflush(stdout);
     return finish_process(status);
 }

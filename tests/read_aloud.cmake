@@ -1,3 +1,9 @@
+# The voice list's order, speed to rate, and speech-dispatcher voice ids.
+traduttore_add_test(tst_voice_order SOURCES tst_voice_order.cpp)
+if(TARGET PkgConfig::SPEECHD)
+  traduttore_add_test(tst_speechd_voice SOURCES tst_speechd_voice.cpp)
+endif()
+
 # Voice dialog and speaking, against a fake engine.
 traduttore_add_test(tst_tts_manager_dialog SOURCES tst_tts_manager_dialog.cpp)
 traduttore_add_test(tst_speak_translation SOURCES tst_speak_translation.cpp)

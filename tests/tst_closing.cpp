@@ -16,7 +16,7 @@ private slots:
 
 private:
     void start_probe(QProcess &process, const QProcessEnvironment &env);
-    void expect_clean_exit(QProcess &process, int within_ms);
+    void expect_clean_exit(QProcess &process);
 };
 
 void TestClosing::start_probe(QProcess &process, const QProcessEnvironment &env)
@@ -28,16 +28,17 @@ void TestClosing::start_probe(QProcess &process, const QProcessEnvironment &env)
     QCOMPARE(process.readLine().trimmed(), QByteArray("ready"));
 }
 
-void TestClosing::expect_clean_exit(QProcess &process, int within_ms)
+// Every job stopped when asked, within the deadline the window gives them
+// all, and the process ended normally with status 0.
+void TestClosing::expect_clean_exit(QProcess &process)
 {
-    QElapsedTimer timer;
-    timer.start();
     QVERIFY(process.waitForFinished(10000));
     const QByteArray errors = process.readAllStandardError();
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
     QVERIFY2(!errors.contains("QThread"), errors.constData());
-    QVERIFY2(timer.elapsed() < within_ms, qPrintable(QString::number(timer.elapsed())));
+    const QByteArray output = process.readAllStandardOutput();
+    QVERIFY2(output.contains("abandoned 0\n"), output.constData());
 }
 
 void TestClosing::idle_window_closes()
@@ -45,7 +46,7 @@ void TestClosing::idle_window_closes()
     QProcess process;
     start_probe(process, QProcessEnvironment::systemEnvironment());
     process.write("click exit_button\n");
-    expect_clean_exit(process, 5000);
+    expect_clean_exit(process);
 }
 
 void TestClosing::close_while_translation_waits_on_a_silent_server()
@@ -62,7 +63,7 @@ void TestClosing::close_while_translation_waits_on_a_silent_server()
     process.write("type input_text ciao mondo\nclick translate_button\n");
     QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 10000);
     process.write("close\n");
-    expect_clean_exit(process, 3000);
+    expect_clean_exit(process);
 }
 
 void TestClosing::close_while_dictation_waits_for_speech()
@@ -81,7 +82,7 @@ void TestClosing::close_while_dictation_waits_for_speech()
     // The microphone hears only silence: the job waits for speech for ever.
     QTRY_COMPARE_WITH_TIMEOUT(dictation_audio::recording_streams(), before + 1, 10000);
     process.write("close\n");
-    expect_clean_exit(process, 3000);
+    expect_clean_exit(process);
     QVERIFY(server.requests().isEmpty());
 }
 

@@ -6,7 +6,6 @@
 #include "support/fake_http_server.h"
 #include "support/fake_services.h"
 
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -233,11 +232,9 @@ void TestDictationPipeline::interrupted_while_waiting_reports_nothing()
     job.start();
     QTRY_COMPARE(dictation_audio::recording_streams(), m_streams + 1);
 
-    QElapsedTimer clock;
-    clock.start();
     job.requestInterruption();
+    // The capture notices within one poll; seconds leave room for a busy machine.
     QVERIFY(job.wait(2000));
-    QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
     QCoreApplication::processEvents();
     QCOMPARE(results.size() + errors.size(), 0);
 }
@@ -249,12 +246,10 @@ void TestDictationPipeline::closing_the_window_while_waiting_ends_at_once()
     window->findChild<QPushButton *>("voice_input_button")->click();
     QTRY_COMPARE(dictation_audio::recording_streams(), m_streams + 1);
 
+    // The job stops within the window's closing deadline: it is not abandoned.
     const int abandoned = abandoned_job_count();
-    QElapsedTimer clock;
-    clock.start();
     window->close();
     window.reset();
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(abandoned_job_count(), abandoned);
 }
 

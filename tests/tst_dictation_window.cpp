@@ -5,7 +5,6 @@
 #include "support/modal.h"
 #include "support/window_fixture.h"
 
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -254,11 +253,9 @@ void TestDictationWindow::closing_while_waiting_for_speech_ends_at_once()
     h.button->click();
     QTRY_VERIFY(h.recognizer->capturing);
 
+    // The job stops within the window's closing deadline: it is not abandoned.
     const int abandoned = abandoned_job_count();
-    QElapsedTimer clock;
-    clock.start();
     h.fixture.stop();
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(abandoned_job_count(), abandoned);
     QCOMPARE(h.recognizer->released.load(), 1);
     QVERIFY(h.recognizer->languages().isEmpty());

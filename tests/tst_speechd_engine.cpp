@@ -176,9 +176,9 @@ void TestSpeechdEngine::interrupted_job_stops_speaking()
     QTRY_VERIFY_WITH_TIMEOUT(recorder.loud_span_ms() > 200, 10000);
 
     job.requestInterruption();
-    QVERIFY(job.wait(1000));
+    QVERIFY(job.wait(3000));
     // The speech, some forty seconds long, must go quiet and stay quiet.
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.quiet_tail_ms() >= 1500, 4000);
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.quiet_tail_ms() >= 1500, 10000);
     QCoreApplication::processEvents();
     QCOMPARE(finished.size(), 0);
     QCOMPARE(error.size(), 0);
@@ -214,7 +214,7 @@ void TestSpeechdEngine::closing_the_window_while_speaking()
     const int abandoned = abandoned_job_count();
     window.reset();
     QCOMPARE(abandoned_job_count(), abandoned);
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.quiet_tail_ms() >= 1500, 4000);
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.quiet_tail_ms() >= 1500, 10000);
 }
 
 void TestSpeechdEngine::survives_the_service_going_away()

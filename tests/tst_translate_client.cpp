@@ -95,8 +95,11 @@ QString form_value(const QByteArray &body, const QString &name)
 
 HttpResponse web_answer(const QString &text)
 {
-    QJsonArray segment{text, QStringLiteral("orig")};
-    QJsonArray top{QJsonArray{segment}, QJsonValue(), QStringLiteral("it")};
+    const QJsonArray segment{text, QStringLiteral("orig")};
+    // QJsonArray{segment} would copy segment under some compilers instead of nesting it.
+    QJsonArray segments;
+    segments.append(segment);
+    const QJsonArray top{segments, QJsonValue(), QStringLiteral("it")};
     return {200, QJsonDocument(top).toJson(QJsonDocument::Compact)};
 }
 

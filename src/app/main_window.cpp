@@ -3,6 +3,7 @@
 #include "line_edit_focus.h"
 #include "platform/services.h"
 #include "speech/speech_engine.h"
+#include "speech/speech_rate.h"
 #include "speech/tts_thread.h"
 #include "speech/voice_catalog.h"
 #include "speech/voice_input_thread.h"
@@ -31,6 +32,8 @@
 #include <utility>
 
 namespace {
+
+constexpr QSize kWindowSize(500, 450);
 
 // All jobs asked to stop when the window goes share this long to wind down.
 constexpr qint64 kJobStopWaitMs = 3000;
@@ -78,10 +81,10 @@ int finish_process(int status)
 MainWindow::MainWindow()
 {
     setWindowTitle(QStringLiteral("Traduttore di testi realizzato da Varrodine"));
-    setFixedSize(500, 450);
+    setFixedSize(kWindowSize);
 
     auto *central = new QWidget(this);
-    main_layout = new QVBoxLayout(central);
+    m_main_layout = new QVBoxLayout(central);
     setCentralWidget(central);
 
     status_bar = new QStatusBar(this);
@@ -104,9 +107,6 @@ MainWindow::MainWindow()
     // listed in the background once the window is on screen.
     engine = current_services().speech_engine();
     list_voices_after_first_frame();
-
-    selected_voices.clear();
-    preferred_voice.reset();
 
     build_shortcuts();
 }
@@ -159,14 +159,14 @@ QPushButton *MainWindow::add_button(const QString &text, const QString &accessib
 {
     auto *button = new QPushButton(text, this);
     describe(button, accessible_name, tool_tip, whats_this);
-    main_layout->addWidget(button);
+    m_main_layout->addWidget(button);
     return button;
 }
 
 void MainWindow::build_controls()
 {
     lang_from_label = new QLabel(QStringLiteral("Lingua di origine:"), this);
-    main_layout->addWidget(lang_from_label);
+    m_main_layout->addWidget(lang_from_label);
 
     lang_from_combo = add_button({}, {}, QStringLiteral("Clicca per cambiare la lingua di origine"),
                                  QStringLiteral("Clicca per aprire una lista con le lingue "
@@ -176,7 +176,7 @@ void MainWindow::build_controls()
     connect(lang_from_combo, &QPushButton::clicked, this, &MainWindow::select_lang_from);
 
     lang_to_label = new QLabel(QStringLiteral("Lingua di destinazione:"), this);
-    main_layout->addWidget(lang_to_label);
+    m_main_layout->addWidget(lang_to_label);
 
     lang_to_combo =
         add_button({}, {}, QStringLiteral("Clicca per cambiare la lingua di destinazione"),
@@ -217,7 +217,7 @@ void MainWindow::build_controls()
                                      QStringLiteral(" caratteri: il testo non è stato inserito."));
         });
     });
-    main_layout->addWidget(input_text);
+    m_main_layout->addWidget(input_text);
 
     load_file_button =
         add_button(QStringLiteral("Carica file"), QStringLiteral("Carica il testo da un file"),
@@ -247,7 +247,7 @@ void MainWindow::build_controls()
              QStringLiteral("Area in sola lettura con il testo tradotto"));
     report_focus_before_caret(output_text);
     output_text->setMaxLength(kOutputTextLimit);
-    main_layout->addWidget(output_text);
+    m_main_layout->addWidget(output_text);
 
     save_button =
         add_button(QStringLiteral("Salva"), QStringLiteral("Salva il testo tradotto"),
@@ -261,8 +261,8 @@ void MainWindow::build_controls()
     speed_label->setAccessibleName(QStringLiteral("Velocità di riproduzione della sintesi vocale"));
     speed_row->addWidget(speed_label);
     speed_spinbox = new QSpinBox(this);
-    speed_spinbox->setRange(50, 300);
-    speed_spinbox->setValue(150);
+    speed_spinbox->setRange(kMinSpeed, kMaxSpeed);
+    speed_spinbox->setValue(kNormalSpeed);
     describe(speed_spinbox,
              QStringLiteral("Velocità di sintesi vocale, un valore maggiore equivale a una "
                             "sintesi più veloce"),
@@ -275,7 +275,7 @@ void MainWindow::build_controls()
              QStringLiteral("Riproduce tramite sintesi vocale il testo tradotto"));
     speed_row->addWidget(speak_button);
     connect(speak_button, &QPushButton::clicked, this, &MainWindow::speak_translation);
-    main_layout->addLayout(speed_row);
+    m_main_layout->addLayout(speed_row);
 
     exit_button = add_button(QStringLiteral("Esci"), QStringLiteral("Chiudi l'applicazione"),
                              QStringLiteral("Clicca per chiudere l'applicazione"),

@@ -67,7 +67,7 @@ private:
     class FirstFrameWatch;
     void stop_jobs();
 
-    QVBoxLayout *main_layout = nullptr;
+    QVBoxLayout *m_main_layout = nullptr;
 
     QStatusBar *status_bar = nullptr;
     QLabel *connection_status_label = nullptr;
@@ -79,9 +79,9 @@ private:
     QString selected_lang_to;
 
     QLabel *lang_from_label = nullptr;
-    QPushButton *lang_from_combo = nullptr;
+    QPushButton *lang_from_combo = nullptr; // a button that opens the language chooser
     QLabel *lang_to_label = nullptr;
-    QPushButton *lang_to_combo = nullptr;
+    QPushButton *lang_to_combo = nullptr; // a button, like lang_from_combo
     QPushButton *swap_lang_button = nullptr;
     QLineEdit *input_text = nullptr;
     QPushButton *load_file_button = nullptr;
@@ -95,15 +95,16 @@ private:
     QPushButton *exit_button = nullptr;
     QPushButton *tts_manager_button = nullptr;
 
-    // Held for the window's lifetime; null when no speech service could be opened.
+    // Opened at start and held for the window's lifetime, otherwise unused on
+    // purpose: jobs and the voice listing open their own. Null when none opens.
     std::unique_ptr<SpeechEngine> engine;
 
     QList<VoiceInfo> selected_voices;
     std::optional<VoiceInfo> preferred_voice;
 
-    QShortcut *shortcut_listen = nullptr;
+    QShortcut *shortcut_listen = nullptr; // Alt+A: reads aloud (the user listens)
     QShortcut *shortcut_translate = nullptr;
-    QShortcut *shortcut_speak = nullptr;
+    QShortcut *shortcut_speak = nullptr; // Alt+P: dictation (the user speaks)
     QShortcut *shortcut_load_file = nullptr;
     QShortcut *shortcut_save = nullptr;
     QShortcut *shortcut_swap_lang = nullptr;

@@ -27,7 +27,7 @@ void MainWindow::translate_text()
     if (!progress_bar) {
         progress_bar = new QProgressBar(this);
         progress_bar->setObjectName(QStringLiteral("progress_bar"));
-        main_layout->addWidget(progress_bar);
+        m_main_layout->addWidget(progress_bar);
     }
     progress_bar->setValue(0);
     translate_button->setEnabled(false);

@@ -9,6 +9,10 @@
 // The reason an operation gave no value: an Italian text for the user,
 // without a prefix (the job that reports it adds one), unless E says more.
 template <typename E = QString> struct Failure {
+    explicit Failure(E reason)
+        : error(std::move(reason))
+    {
+    }
     E error;
 };
 template <typename E> Failure(E) -> Failure<E>;

@@ -166,8 +166,7 @@ Result<void> QtSpeechEngine::wait_until_spoken(int timeout_ms)
         break;
     }
     stop();
-    return Failure(QStringLiteral("la lettura non è terminata entro %1 secondi")
-                       .arg((timeout_ms + 999) / 1000));
+    return Failure(speech_timed_out_reason(timeout_ms));
 }
 
 void QtSpeechEngine::stop()

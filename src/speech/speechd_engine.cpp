@@ -1,5 +1,6 @@
 #include "speechd_engine.h"
 
+#include "platform/interruptible_wait.h"
 #include "speech_rate.h"
 #include "voice_order.h"
 
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr auto kPollInterval = std::chrono::milliseconds(50);
+constexpr auto kPollInterval = std::chrono::milliseconds(InterruptibleWait::kDefaultPollMs);
 
 // End and cancel notifications of one connection, filled on libspeechd's
 // event thread.
@@ -284,8 +285,7 @@ Result<void> SpeechdEngine::wait_until_spoken(int timeout_ms)
         if (std::chrono::steady_clock::now() >= deadline) {
             lock.unlock();
             stop();
-            return Failure(QStringLiteral("la lettura non è terminata entro %1 secondi")
-                               .arg((timeout_ms + 999) / 1000));
+            return Failure(speech_timed_out_reason(timeout_ms));
         }
         c->progress->changed.wait_for(lock, kPollInterval);
     }

@@ -3,6 +3,7 @@
 #include "platform/services.h"
 #include "speech_engine.h"
 #include "voice_catalog.h"
+#include "speech_rate.h"
 
 #include <algorithm>
 #include <limits>
@@ -10,12 +11,18 @@
 namespace {
 
 // A backend without audio output never reports the end of speech. Allow
-// about three times as long as the slowest pace would take: roughly 8
-// characters a second at speed 150, 2.7 at speed 50.
+// about three times as long as the slowest pace would take, plus a margin
+// for the engine to start.
+constexpr double kCharsPerSecondAtNormalSpeed = 8.0; // 2.7 at the minimum speed
+constexpr double kWatchdogFactor = 3.0;
+constexpr double kWatchdogMarginMs = 15000.0;
+
 int speech_watchdog_ms(qsizetype characters, int speed)
 {
-    const double chars_per_second = 8.0 * std::clamp(speed, 50, 300) / 150.0;
-    const double ms = 15000.0 + 3.0 * 1000.0 * double(characters) / chars_per_second;
+    const double chars_per_second =
+        kCharsPerSecondAtNormalSpeed * std::clamp(speed, kMinSpeed, kMaxSpeed) / kNormalSpeed;
+    const double ms =
+        kWatchdogMarginMs + kWatchdogFactor * 1000.0 * double(characters) / chars_per_second;
     return int(std::min(ms, double(std::numeric_limits<int>::max())));
 }
 

@@ -16,7 +16,8 @@ public:
     const int voice_speed;
 
 signals:
-    // The job's own end of speech, unlike QThread::finished which follows every run.
+    // The job's own end of speech; hides QThread::finished (which follows every
+    // run, failed ones too) on purpose.
     void finished();
     void error(const QString &error_message);
 
