@@ -3,6 +3,7 @@ traduttore_add_test(tst_chunking SOURCES tst_chunking.cpp)
 traduttore_add_test(tst_translate_protocol SOURCES tst_translate_protocol.cpp)
 traduttore_add_test(tst_network_wait SOURCES tst_network_wait.cpp)
 traduttore_add_test(tst_translate_client SOURCES tst_translate_client.cpp)
+traduttore_add_test(tst_service_bounds SOURCES tst_service_bounds.cpp)
 traduttore_add_test(tst_main_window SOURCES tst_main_window.cpp)
 traduttore_add_test(tst_translation_window SOURCES tst_translation_window.cpp)
 
