@@ -1,6 +1,18 @@
-# Configures and builds into build/ (sourced by run.sh and test.sh).
+# Configures and builds (sourced by run.sh and test.sh). Installs what is
+# missing first; traduttore_build DIR [CMAKE_ARGS...] builds into DIR.
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${TRADUTTORE_BUILD_DIR:-$ROOT/build}"
 bash "$ROOT/scripts/install-deps.sh"
-cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD_DIR" --parallel
+
+traduttore_build() {
+  local dir="$1"
+  shift
+  cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "$dir" --parallel
+}
+
+# Run on its own, it builds the program and its tests into the build folder.
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  set -euo pipefail
+  traduttore_build "$BUILD_DIR"
+fi

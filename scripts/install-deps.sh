@@ -18,6 +18,7 @@ PACKAGES=(
   desktop-file-utils appstream
   dpkg-dev file lintian
   imagemagick
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()

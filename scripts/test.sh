@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test headless, with a
-# private audio server for the speech tests.
+# Installs what is missing, then builds and runs the test stages headless, each
+# in its own build folder and with a private audio server for the speech tests:
+#   plain  the whole suite                                      build/
+#   asan   the whole suite under AddressSanitizer and UBSan     build-asan/
+# TRADUTTORE_TEST_STAGES picks the stages, separated by blanks or commas
+# (default: all, in this order). Extra arguments go to ctest in every stage.
+# Every chosen stage runs; the script fails when any of them failed.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/build.sh"
 source "$ROOT/scripts/audio-env.sh"
+
+ALL_STAGES=(plain asan)
+SANITIZER_FILES="$ROOT/tests/sanitizers"
 
 export QT_QPA_PLATFORM=offscreen
 # Tests talk only to loopback fakes; keep any proxy out of their way.
@@ -11,7 +19,69 @@ unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
 # The real endpoints must never be reached from a test.
 unset TRADUTTORE_TRANSLATE_URL TRADUTTORE_TRANSLATE_KEY TRADUTTORE_SPEECH_URL TRADUTTORE_SPEECH_KEY
 
-audio_env_start
-trap audio_env_stop EXIT
+run_ctest() {
+  local dir="$1"
+  shift
+  audio_env_start
+  local status=0
+  ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)" "$@" || status=$?
+  audio_env_stop
+  return "$status"
+}
 
-ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)" "$@"
+stage_plain() {
+  traduttore_build "$BUILD_DIR"
+  run_ctest "$BUILD_DIR" "$@"
+}
+
+# clang, so that the whole suite is also built warning-clean by a second
+# compiler. Leak stacks are unwound slowly but fully, so that a leak inside a
+# system library is recognised by that library's frames.
+stage_asan() {
+  traduttore_build "$BUILD_DIR-asan" -DCMAKE_CXX_COMPILER=clang++ -DTRADUTTORE_SANITIZE=address
+  # libspeechd reads its long voice list very slowly through ASan's strstr.
+  export ASAN_OPTIONS=detect_leaks=1:intercept_strstr=0:fast_unwind_on_malloc=0:detect_stack_use_after_return=1
+  export LSAN_OPTIONS="suppressions=$SANITIZER_FILES/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS=print_stacktrace=1
+  run_ctest "$BUILD_DIR-asan" "$@"
+}
+
+stages=()
+IFS=$' \t,' read -r -a named <<<"${TRADUTTORE_TEST_STAGES:-${ALL_STAGES[*]}}"
+for stage in "${named[@]}"; do
+  [ -n "$stage" ] || continue
+  case " ${ALL_STAGES[*]} " in
+    *" $stage "*) ;;
+    *)
+      echo "test.sh: unknown stage '$stage' in TRADUTTORE_TEST_STAGES (known: ${ALL_STAGES[*]})" >&2
+      exit 2
+      ;;
+  esac
+  stages+=("$stage")
+done
+[ ${#stages[@]} -gt 0 ] || { echo "test.sh: TRADUTTORE_TEST_STAGES names no stage" >&2; exit 2; }
+
+summary=()
+failed=0
+for stage in "${stages[@]}"; do
+  echo "test.sh: stage $stage"
+  start=$SECONDS
+  # A subshell, so that a stage's failure under set -e ends only that stage
+  # and its sanitizer settings stay its own.
+  set +e
+  (
+    set -e
+    trap audio_env_stop EXIT
+    "stage_$stage" "$@"
+  )
+  status=$?
+  set -e
+  if [ "$status" -eq 0 ]; then
+    summary+=("$stage: passed in $((SECONDS - start)) s")
+  else
+    summary+=("$stage: FAILED (status $status) after $((SECONDS - start)) s")
+    failed=1
+  fi
+done
+printf 'test.sh: %s\n' "${summary[@]}"
+exit "$failed"
