@@ -1,4 +1,5 @@
-// Runs the real window in a child process for the closing tests. The real
+// Runs the real window in a child process for the closing tests and the
+// screen-reader test. The real
 // services are used (configured from the environment) except the connectivity
 // probe, which never reaches out. Commands arrive on stdin, one per line:
 //   click <objectName>     clicks that button

@@ -1,0 +1,318 @@
+#!/usr/bin/env bash
+# Orca, the screen reader, reads the program on a headless X server, and its
+# debug log says what it spoke. Checks: the window title at start, every
+# control's name (and description) on Tab in layout order, a filled input
+# field, the file chooser's Italian buttons, the voice dialog after Alt+M
+# and Down (last: a slow dialog holds up every key that follows). Prints what Orca said per Tab and how long the voice dialog took.
+#
+# Usage: tst_orca.sh PROGRAM   PROGRAM runs the real window with the
+# connectivity probe answered locally (the closing tests' probe).
+# Exit status: 0 passed, 1 failed, 77 skipped (Orca or its X server cannot start).
+set -uo pipefail
+
+PROGRAM="${1:?usage: tst_orca.sh PROGRAM}"
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# The voice dialog must be announced within this many seconds of Alt+M (the
+# goal is 2 s; the bound leaves room for a busy machine).
+DIALOG_BOUND_S=10
+STEP_TIMEOUT_S=10
+
+failures=0
+skip() {
+    echo "SKIP: $*"
+    exit 77
+}
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+pass() { echo "PASS: $*"; }
+
+for tool in orca script Xvfb xdotool dbus-daemon /usr/libexec/at-spi-bus-launcher \
+    /usr/libexec/at-spi2-registryd spd-say; do
+    command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed (scripts/install-deps.sh installs it)"
+done
+
+# A private home, runtime directory, audio server and speech-dispatcher.
+# shellcheck source=../scripts/audio-env.sh
+source "$ROOT/scripts/audio-env.sh"
+audio_env_start || skip "the private audio server did not start"
+WORK="$AUDIO_ENV_DIR/orca"
+mkdir -p "$WORK/home"
+export HOME="$WORK/home"
+export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
+export GSETTINGS_BACKEND=memory LC_ALL=C.UTF-8 LANG=C.UTF-8
+unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
+
+PIDS=()
+children_of() { cat /proc/"$1"/task/*/children 2>/dev/null; }
+cleanup() {
+    local pid all=()
+    for pid in "${PIDS[@]}"; do
+        # shellcheck disable=SC2207
+        all+=("$pid" $(children_of "$pid"))
+    done
+    for ((i = ${#all[@]} - 1; i >= 0; i--)); do kill -TERM "${all[i]}" 2>/dev/null; done
+    for pid in "${all[@]}"; do
+        for _ in $(seq 1 40); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.05
+        done
+        kill -KILL "$pid" 2>/dev/null
+    done
+    audio_env_stop
+}
+trap cleanup EXIT
+
+wait_until() { # seconds command...
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.1
+    done
+}
+
+# X server on a free display.
+: >"$WORK/display"
+Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+PIDS+=($!)
+wait_until 20 test -s "$WORK/display" || skip "Xvfb did not start: $(tail -3 "$WORK/xvfb.log")"
+export DISPLAY=":$(head -1 "$WORK/display")"
+
+# Private session bus, then the accessibility bus and its registry.
+: >"$WORK/bus"
+dbus-daemon --session --nofork --nopidfile --address="unix:path=$WORK/session.socket" \
+    --print-address=6 6>"$WORK/bus" >"$WORK/dbus.log" 2>&1 &
+PIDS+=($!)
+wait_until 20 test -s "$WORK/bus" || skip "the session bus did not start"
+DBUS_SESSION_BUS_ADDRESS="$(head -1 "$WORK/bus")"
+export DBUS_SESSION_BUS_ADDRESS
+/usr/libexec/at-spi-bus-launcher --launch-immediately --a11y=1 --screen-reader=1 \
+    >"$WORK/bus-launcher.log" 2>&1 &
+PIDS+=($!)
+a11y_bus() {
+    dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus \
+        org.a11y.Bus.GetAddress 2>/dev/null | tr -d ' '
+}
+wait_until 20 test -n "$(a11y_bus)" || skip "at-spi-bus-launcher did not start"
+A11Y_BUS="$(a11y_bus)"
+/usr/libexec/at-spi2-registryd >"$WORK/registryd.log" 2>&1 &
+PIDS+=($!)
+registry_up() {
+    dbus-send --bus="$A11Y_BUS" --print-reply=literal --dest=org.freedesktop.DBus \
+        /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner string:org.a11y.atspi.Registry \
+        2>/dev/null | grep -q true
+}
+wait_until 20 registry_up || skip "at-spi2-registryd did not start"
+
+# Orca speaks through speech-dispatcher into the null speaker. Its debug
+# file is written in blocks unless it is a terminal: script(1) gives it one
+# and copies every line into the log at once.
+ORCA_LOG="$WORK/orca-debug.log"
+script -qfec "exec orca --debug-file /dev/tty" "$ORCA_LOG" </dev/null >"$WORK/orca.out" 2>&1 &
+ORCA_PID=$!
+PIDS+=("$ORCA_PID")
+
+# What Orca spoke, one "seconds-of-day<TAB>text" line per utterance; key
+# echo ("'tab ' {") is left out.
+spoken() {
+    sed -n "s/^\([0-9]*\):\([0-9]*\):\([0-9.]*\) - SPEECH OUTPUT: '\(.*\)'{.*$/\1 \2 \3\t\4/p" \
+        "$ORCA_LOG" 2>/dev/null | awk -F'\t' '{ split($1, t, " "); printf "%.6f\t%s\n", t[1] * 3600 + t[2] * 60 + t[3], $2 }'
+}
+count() { spoken | wc -l; }
+said_since() { spoken | tail -n +"$(($1 + 1))" | cut -f2-; }
+heard_since() { # index text...: every text is part of some utterance after index
+    local said text
+    said="$(said_since "$1")"
+    shift
+    for text in "$@"; do
+        grep -qF -- "$text" <<<"$said" || return 1
+    done
+}
+now() { date +%H:%M:%S.%N | awk -F: '{ printf "%.6f\n", $1 * 3600 + $2 * 60 + $3 }'; }
+quote_all() { sed "s/.*/'&'/" | paste -sd' ' -; }
+
+wait_until 30 heard_since 0 "Screen reader on" ||
+    skip "Orca did not start: $(tail -5 "$ORCA_LOG" | tr '\r\n' '  ')"
+pass "Orca started"
+
+# The program, with Qt's AT-SPI bridge on.
+export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1
+unset QT_QPA_PLATFORMTHEME
+CLOSING_PROBE_CONNECTED=1 "$PROGRAM" </dev/null >"$WORK/program.out" 2>"$WORK/program.err" &
+PROGRAM_PID=$!
+PIDS+=("$PROGRAM_PID")
+TITLE="Traduttore di testi realizzato da Varrodine"
+WINDOW="$(timeout 20 xdotool search --sync --name "^$TITLE\$" | head -1)"
+[ -n "$WINDOW" ] || {
+    fail "the window did not appear"
+    exit 1
+}
+
+# Gives the window the keyboard (nothing else does without a window
+# manager) and waits until Orca has announced it.
+focus_window() {
+    local n
+    n="$(count)"
+    xdotool windowfocus --sync "$WINDOW"
+    wait_until "$STEP_TIMEOUT_S" heard_since "$n" "$TITLE frame"
+}
+
+start_n="$(count)"
+t0="$(now)"
+if focus_window; then
+    t1="$(spoken | tail -n +"$((start_n + 1))" | grep -F "$TITLE frame" | head -1 | cut -f1)"
+    pass "window title at start: '$TITLE frame' ($(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.2f", b - a }') s after focus)"
+else
+    fail "the window title was not announced at start; Orca said: $(said_since "$start_n" | quote_all)"
+fi
+wait_until "$STEP_TIMEOUT_S" heard_since "$start_n" "Seleziona la lingua di origine, attualmente italiano" ||
+    fail "the first control was not announced at start"
+
+# One Tab; the first thing Orca says must be the next control's name, and
+# its description must follow.
+TAB_N=0
+tab_to() { # name description [key]
+    local name="$1" description="$2" key="${3:-Tab}" n said first
+    TAB_N=$((TAB_N + 1))
+    n="$(count)"
+    xdotool key "$key"
+    wait_until "$STEP_TIMEOUT_S" heard_since "$n" "$name" "$description"
+    said="$(said_since "$n")"
+    first="$(head -1 <<<"$said")"
+    echo "  $key $TAB_N: $(quote_all <<<"$said")"
+    if [[ "$first" != "$name"* ]]; then
+        fail "$key $TAB_N: expected '$name' first, then '$description'"
+        return 1
+    fi
+    grep -qF -- "$description" <<<"$said" || {
+        fail "$key $TAB_N: '$name' without its description '$description'"
+        return 1
+    }
+}
+
+echo "Utterances per Tab, from the first control round to it again:"
+TAB_ORDER=(
+    "Seleziona la lingua di destinazione, attualmente inglese|Clicca per cambiare la lingua di destinazione"
+    "Inverti la lingua di origine e destinazione|Clicca per invertire le lingue di origine e destinazione"
+    "Area di testo per l'inserimento del testo da tradurre text|Inserisci qui il testo da tradurre"
+    "Carica il testo da un file|Clicca per selezionare un file di testo da caricare"
+    "Traduci il testo|Clicca per tradurre il testo inserito"
+    "Avvia il riconoscimento vocale|Clicca per avviare il riconoscimento vocale"
+    "Area di testo con il testo tradotto read only text|Area con il testo tradotto"
+    "Salva il testo tradotto|Clicca per salvare il testo tradotto in un file"
+    "Velocità di sintesi vocale, un valore maggiore equivale a una sintesi più veloce|Velocità voce"
+    "Ascolta la traduzione|Clicca per ascoltare il testo tradotto tramite sintesi vocale"
+    "Chiudi l'applicazione|Clicca per chiudere l'applicazione"
+    "Gestione voci TTS|Apre una finestra per la gestione delle voci TTS presenti nel sistema"
+    "Seleziona la lingua di origine, attualmente italiano|Clicca per cambiare la lingua di origine"
+)
+order_ok=1
+for entry in "${TAB_ORDER[@]}"; do
+    tab_to "${entry%%|*}" "${entry#*|}" || order_ok=0
+done
+[ "$order_ok" = 1 ] && pass "every control announced on Tab in layout order, with its description"
+
+# Back to a filled input field: its name comes first, then its whole text.
+INPUT="Area di testo per l'inserimento del testo da tradurre text"
+echo "A filled input field:"
+for entry in "${TAB_ORDER[@]:0:3}"; do tab_to "${entry%%|*}" "${entry#*|}" >/dev/null; done
+xdotool type --delay 30 "ciao mondo"
+tab_to "Carica il testo da un file" "Clicca per selezionare un file di testo da caricare" >/dev/null
+n="$(count)"
+if tab_to "$INPUT" "Inserisci qui il testo da tradurre" shift+Tab; then
+    pass "the filled input field is announced by its name first"
+fi
+said="$(said_since "$n")"
+if grep -qF "ciao mondo selected" <<<"$said"; then
+    fail "XPASS: Orca read the whole text 'ciao mondo'; drop the expected failure"
+elif grep -qF "ciao mond" <<<"$said"; then
+    echo "XFAIL: the text is read one character short ('ciao mond'): Qt 6.4 reports empty text-attribute runs for line edits"
+else
+    fail "the filled input's text was not read; Orca said: $(quote_all <<<"$said")"
+fi
+
+# The file chooser: Qt's own texts in Italian.
+echo "The file chooser:"
+n="$(count)"
+xdotool key alt+o
+if wait_until "$STEP_TIMEOUT_S" heard_since "$n" "Seleziona file di testo dialog"; then
+    for _ in $(seq 1 10); do
+        heard_since "$n" "Annulla push button" && break
+        m="$(count)"
+        xdotool key Tab
+        wait_until "$STEP_TIMEOUT_S" test "$(count)" -gt "$m"
+    done
+    said="$(said_since "$n")"
+    echo "  $(quote_all <<<"$said")"
+    if grep -qF "Annulla push button" <<<"$said" && grep -qF "Nome del file:" <<<"$said"; then
+        pass "the file chooser speaks Italian ('Annulla', 'Nome del file:')"
+    else
+        fail "the file chooser's Italian texts were not heard"
+    fi
+    if grep -qwE "Cancel|Open|Look in|File name|Files of type" <<<"$said"; then
+        fail "the file chooser still speaks English"
+    fi
+else
+    fail "the file chooser was not announced; Orca said: $(said_since "$n" | quote_all)"
+fi
+xdotool key Escape
+focus_window || fail "the window was not announced again after the file chooser"
+
+# The voice dialog: its title soon after Alt+M, the list's name, and a
+# voice after Down.
+echo "The voice dialog:"
+spd-say -L 2>/dev/null | awk 'NR > 1 { sub(/\+.*/, "", $1); print $1 }' | sort -u >"$WORK/voice-names"
+n="$(count)"
+t0="$(now)"
+xdotool key alt+m
+if wait_until 40 heard_since "$n" "Gestione Voci TTS"; then
+    t1="$(spoken | tail -n +"$((n + 1))" | grep -F "Gestione Voci TTS" | head -1 | cut -f1)"
+    took="$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.2f", b - a }')"
+    echo "  Alt+M: $(said_since "$n" | quote_all)"
+    echo "  time to announce the voice dialog: $took s"
+    if awk -v t="$took" -v bound="$DIALOG_BOUND_S" 'BEGIN { exit !(t <= bound) }'; then
+        pass "voice dialog title announced in $took s"
+    else
+        fail "voice dialog title announced only after $took s (bound $DIALOG_BOUND_S s)"
+    fi
+else
+    fail "voice dialog title not announced within 40 s of Alt+M; Orca said: $(said_since "$n" | quote_all)"
+fi
+wait_until 5 heard_since "$n" "Voci installate" && pass "the voice list is announced as 'Voci installate'" ||
+    fail "the voice list's name 'Voci installate' was not announced; Orca said: $(said_since "$n" | quote_all)"
+n="$(count)"
+xdotool key Down
+voice_heard() { said_since "$n" | grep -qwFf "$WORK/voice-names"; }
+if [ -s "$WORK/voice-names" ] && wait_until "$STEP_TIMEOUT_S" voice_heard; then
+    echo "  Down: $(said_since "$n" | quote_all)"
+    pass "a voice is spoken after Down"
+else
+    fail "no voice spoken after Down ($(wc -l <"$WORK/voice-names") voice names known); Orca said: $(said_since "$n" | quote_all)"
+fi
+xdotool key Escape
+dialog_closed() { ! xdotool search --name "^Gestione Voci TTS\$" >/dev/null 2>&1; }
+wait_until 40 dialog_closed || fail "the voice dialog did not close on Escape"
+focus_window || fail "the window was not announced again after the voice dialog"
+
+errors="$(grep -c 'keyEventError' "$WORK/program.err")"
+echo "Key events the program gave up forwarding to Orca (keyEventError): $errors"
+
+xdotool key alt+q
+program_ended() { ! audio_env_alive "$PROGRAM_PID"; }
+if wait_until 10 program_ended; then
+    wait "$PROGRAM_PID"
+    status=$?
+    unset 'PIDS[-1]'
+    [ "$status" = 0 ] || fail "the program ended with status $status"
+else
+    fail "the program did not close on Alt+Q"
+fi
+
+if [ "$failures" -gt 0 ]; then
+    echo "$failures check(s) failed; Orca's log: $ORCA_LOG (removed at exit; set TRADUTTORE_KEEP_ORCA_LOG=DIR to keep it)"
+    [ -n "${TRADUTTORE_KEEP_ORCA_LOG:-}" ] && cp "$ORCA_LOG" "$WORK/program.err" "$TRADUTTORE_KEEP_ORCA_LOG"/
+    exit 1
+fi
+echo "All checks passed"
