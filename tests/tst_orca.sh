@@ -34,7 +34,7 @@ for tool in orca script Xvfb xdotool dbus-daemon /usr/libexec/at-spi-bus-launche
 done
 
 # A private home, runtime directory, audio server and speech-dispatcher.
-# shellcheck source=../scripts/audio-env.sh
+# shellcheck source=scripts/audio-env.sh
 source "$ROOT/scripts/audio-env.sh"
 audio_env_start || skip "the private audio server did not start"
 WORK="$AUDIO_ENV_DIR/orca"
@@ -78,7 +78,8 @@ wait_until() { # seconds command...
 Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
 PIDS+=($!)
 wait_until 20 test -s "$WORK/display" || skip "Xvfb did not start: $(tail -3 "$WORK/xvfb.log")"
-export DISPLAY=":$(head -1 "$WORK/display")"
+DISPLAY=":$(head -1 "$WORK/display")"
+export DISPLAY
 
 # Private session bus, then the accessibility bus and its registry.
 : >"$WORK/bus"
@@ -95,7 +96,8 @@ a11y_bus() {
     dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus \
         org.a11y.Bus.GetAddress 2>/dev/null | tr -d ' '
 }
-wait_until 20 test -n "$(a11y_bus)" || skip "at-spi-bus-launcher did not start"
+a11y_bus_up() { test -n "$(a11y_bus)"; }
+wait_until 20 a11y_bus_up || skip "at-spi-bus-launcher did not start"
 A11Y_BUS="$(a11y_bus)"
 /usr/libexec/at-spi2-registryd >"$WORK/registryd.log" 2>&1 &
 PIDS+=($!)
@@ -111,8 +113,7 @@ wait_until 20 registry_up || skip "at-spi2-registryd did not start"
 # and copies every line into the log at once.
 ORCA_LOG="$WORK/orca-debug.log"
 script -qfec "exec orca --debug-file /dev/tty" "$ORCA_LOG" </dev/null >"$WORK/orca.out" 2>&1 &
-ORCA_PID=$!
-PIDS+=("$ORCA_PID")
+PIDS+=($!)
 
 # What Orca spoke, one "seconds-of-day<TAB>text" line per utterance; key
 # echo ("'tab ' {") is left out.
@@ -121,6 +122,7 @@ spoken() {
         "$ORCA_LOG" 2>/dev/null | awk -F'\t' '{ split($1, t, " "); printf "%.6f\t%s\n", t[1] * 3600 + t[2] * 60 + t[3], $2 }'
 }
 count() { spoken | wc -l; }
+more_than() { [ "$(count)" -gt "$1" ]; }
 said_since() { spoken | tail -n +"$(($1 + 1))" | cut -f2-; }
 heard_since() { # index text...: every text is part of some utterance after index
     local said text
@@ -132,6 +134,9 @@ heard_since() { # index text...: every text is part of some utterance after inde
 }
 now() { date +%H:%M:%S.%N | awk -F: '{ printf "%.6f\n", $1 * 3600 + $2 * 60 + $3 }'; }
 quote_all() { sed "s/.*/'&'/" | paste -sd' ' -; }
+# Qt hands each key to the screen reader first; when no answer comes in time
+# it logs keyEventError and delivers the key late.
+key_errors() { grep -c 'keyEventError' "$WORK/program.err"; }
 
 wait_until 30 heard_since 0 "Screen reader on" ||
     skip "Orca did not start: $(tail -5 "$ORCA_LOG" | tr '\r\n' '  ')"
@@ -242,7 +247,7 @@ if wait_until "$STEP_TIMEOUT_S" heard_since "$n" "Seleziona file di testo dialog
         heard_since "$n" "Annulla push button" && break
         m="$(count)"
         xdotool key Tab
-        wait_until "$STEP_TIMEOUT_S" test "$(count)" -gt "$m"
+        wait_until "$STEP_TIMEOUT_S" more_than "$m"
     done
     said="$(said_since "$n")"
     echo "  $(quote_all <<<"$said")"
@@ -263,6 +268,7 @@ focus_window || fail "the window was not announced again after the file chooser"
 # The voice dialog: its title soon after Alt+M, the list's name, and a
 # voice after Down.
 echo "The voice dialog:"
+errors_before_dialog="$(key_errors)"
 spd-say -L 2>/dev/null | awk 'NR > 1 { sub(/\+.*/, "", $1); print $1 }' | sort -u >"$WORK/voice-names"
 n="$(count)"
 t0="$(now)"
@@ -280,8 +286,7 @@ if wait_until 40 heard_since "$n" "Gestione Voci TTS"; then
 else
     fail "voice dialog title not announced within 40 s of Alt+M; Orca said: $(said_since "$n" | quote_all)"
 fi
-wait_until 5 heard_since "$n" "Voci installate" && pass "the voice list is announced as 'Voci installate'" ||
-    fail "the voice list's name 'Voci installate' was not announced; Orca said: $(said_since "$n" | quote_all)"
+alt_m_n="$n"
 n="$(count)"
 xdotool key Down
 voice_heard() { said_since "$n" | grep -qwFf "$WORK/voice-names"; }
@@ -291,13 +296,17 @@ if [ -s "$WORK/voice-names" ] && wait_until "$STEP_TIMEOUT_S" voice_heard; then
 else
     fail "no voice spoken after Down ($(wc -l <"$WORK/voice-names") voice names known); Orca said: $(said_since "$n" | quote_all)"
 fi
+if heard_since "$alt_m_n" "Voci installate"; then
+    pass "the voice list is announced as 'Voci installate'"
+else
+    fail "the voice list's name 'Voci installate' was not announced"
+fi
 xdotool key Escape
 dialog_closed() { ! xdotool search --name "^Gestione Voci TTS\$" >/dev/null 2>&1; }
 wait_until 40 dialog_closed || fail "the voice dialog did not close on Escape"
 focus_window || fail "the window was not announced again after the voice dialog"
 
-errors="$(grep -c 'keyEventError' "$WORK/program.err")"
-echo "Key events the program gave up forwarding to Orca (keyEventError): $errors"
+echo "Key events Qt stopped waiting on Orca for (keyEventError): $(key_errors) in all, $(($(key_errors) - errors_before_dialog)) of them after Alt+M"
 
 xdotool key alt+q
 program_ended() { ! audio_env_alive "$PROGRAM_PID"; }
