@@ -251,8 +251,10 @@ if wait_until "$STEP_TIMEOUT_S" heard_since "$n" "Seleziona file di testo dialog
     done
     said="$(said_since "$n")"
     echo "  $(quote_all <<<"$said")"
-    if grep -qF "Annulla push button" <<<"$said" && grep -qF "Nome del file:" <<<"$said"; then
-        pass "the file chooser speaks Italian ('Annulla', 'Nome del file:')"
+    # Which of its labels Orca reads as the dialog opens varies with the
+    # order of Qt's focus events; the button is reached by Tab every time.
+    if grep -qF "Annulla push button" <<<"$said" && grep -qE "File di tipo:|Nome del file:" <<<"$said"; then
+        pass "the file chooser speaks Italian ('Annulla', its labels)"
     else
         fail "the file chooser's Italian texts were not heard"
     fi
