@@ -15,7 +15,9 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # The voice dialog must be announced within this many seconds of Alt+M (the
 # goal is 2 s; the bound leaves room for a busy machine).
 DIALOG_BOUND_S=10
-STEP_TIMEOUT_S=10
+# Every other wait ends as soon as Orca has said what is expected; the limit
+# only ends a step that went wrong.
+STEP_TIMEOUT_S=30
 
 failures=0
 skip() {
@@ -163,6 +165,14 @@ focus_window() {
     xdotool windowfocus --sync "$WINDOW"
     wait_until "$STEP_TIMEOUT_S" heard_since "$n" "$TITLE frame"
 }
+# A dialog that goes away after the window took the focus takes the focus
+# with it: wait for it to be gone first.
+window_gone() { ! xdotool search --name "^$1\$" >/dev/null 2>&1; }
+close_dialog() { # title
+    xdotool key Escape
+    wait_until "$STEP_TIMEOUT_S" window_gone "$1" || fail "the dialog '$1' did not close on Escape"
+    focus_window || fail "the window was not announced again after the dialog '$1'"
+}
 
 start_n="$(count)"
 t0="$(now)"
@@ -215,16 +225,19 @@ TAB_ORDER=(
 )
 order_ok=1
 for entry in "${TAB_ORDER[@]}"; do
-    tab_to "${entry%%|*}" "${entry#*|}" || order_ok=0
+    tab_to "${entry%%|*}" "${entry#*|}" || {
+        order_ok=0
+        break
+    }
 done
 [ "$order_ok" = 1 ] && pass "every control announced on Tab in layout order, with its description"
 
 # Back to a filled input field: its name comes first, then its whole text.
 INPUT="Area di testo per l'inserimento del testo da tradurre text"
 echo "A filled input field:"
-for entry in "${TAB_ORDER[@]:0:3}"; do tab_to "${entry%%|*}" "${entry#*|}" >/dev/null; done
+for entry in "${TAB_ORDER[@]:0:3}"; do tab_to "${entry%%|*}" "${entry#*|}"; done
 xdotool type --delay 30 "ciao mondo"
-tab_to "Carica il testo da un file" "Clicca per selezionare un file di testo da caricare" >/dev/null
+tab_to "Carica il testo da un file" "Clicca per selezionare un file di testo da caricare"
 n="$(count)"
 if tab_to "$INPUT" "Inserisci qui il testo da tradurre" shift+Tab; then
     pass "the filled input field is announced by its name first"
@@ -264,8 +277,7 @@ if wait_until "$STEP_TIMEOUT_S" heard_since "$n" "Seleziona file di testo dialog
 else
     fail "the file chooser was not announced; Orca said: $(said_since "$n" | quote_all)"
 fi
-xdotool key Escape
-focus_window || fail "the window was not announced again after the file chooser"
+close_dialog "Seleziona file di testo"
 
 # The voice dialog: its title soon after Alt+M, the list's name, and a
 # voice after Down.
@@ -303,10 +315,7 @@ if heard_since "$alt_m_n" "Voci installate"; then
 else
     fail "the voice list's name 'Voci installate' was not announced"
 fi
-xdotool key Escape
-dialog_closed() { ! xdotool search --name "^Gestione Voci TTS\$" >/dev/null 2>&1; }
-wait_until 40 dialog_closed || fail "the voice dialog did not close on Escape"
-focus_window || fail "the window was not announced again after the voice dialog"
+close_dialog "Gestione Voci TTS"
 
 echo "Key events Qt stopped waiting on Orca for (keyEventError): $(key_errors) in all, $(($(key_errors) - errors_before_dialog)) of them after Alt+M"
 
