@@ -1,10 +1,10 @@
 #include "connectivity_probe.h"
 
-#include <QEventLoop>
+#include "platform/interruptible_wait.h"
+
 #include <QNetworkProxyFactory>
 #include <QTcpSocket>
 #include <QThread>
-#include <QTimer>
 #include <QUrl>
 #include <memory>
 
@@ -51,17 +51,15 @@ bool TcpConnectivityProbe::attempt() const
     const QNetworkProxy proxy = proxy_for(m_host);
     QTcpSocket socket;
     socket.setProxy(proxy);
-    QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&socket, &QTcpSocket::connected, &loop, &QEventLoop::quit);
-    QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    deadline.start(m_timeout_ms);
+    InterruptibleWait wait;
+    const auto settled = [&wait] { wait.quit(); };
+    QObject::connect(&socket, &QTcpSocket::connected, wait.context(), settled);
+    QObject::connect(&socket, &QTcpSocket::errorOccurred, wait.context(), settled);
+    const QDeadlineTimer deadline(m_timeout_ms);
     socket.connectToHost(m_host, proxy.type() == QNetworkProxy::NoProxy ? m_port : kTunnelPort);
     if (socket.state() != QAbstractSocket::UnconnectedState &&
         socket.state() != QAbstractSocket::ConnectedState)
-        loop.exec();
+        (void)wait.run(deadline);
     const bool connected = socket.state() == QAbstractSocket::ConnectedState;
     // Also drops a host lookup still under way.
     socket.abort();
