@@ -16,6 +16,7 @@ private slots:
     void hostile_answers();
     void redirects_data();
     void redirects();
+    void endless_redirects_give_up();
     void interruption_stops_a_stalled_request();
 };
 
@@ -173,6 +174,11 @@ void TestNetworkWait::redirects()
         QCOMPARE(outcome.status, 200);
         QCOMPARE(outcome.body, QByteArray("\"qui\""));
         QCOMPARE(server.requests().size(), 2);
+        // As browsers do: 307 and 308 repeat the POST with its body, the others GET.
+        const HttpRequest &again = server.requests().at(1);
+        const bool repeated = code == 307 || code == 308;
+        QCOMPARE(again.method, repeated ? QByteArray("POST") : QByteArray("GET"));
+        QCOMPARE(again.body, repeated ? QByteArray("domanda") : QByteArray());
     } else {
         QCOMPARE(outcome.failure, NetworkFailure::Redirect);
         QCOMPARE(outcome.transport_error,
@@ -181,6 +187,26 @@ void TestNetworkWait::redirects()
         QCOMPARE(outcome.body, QByteArray());
         QCOMPARE(server.requests().size(), 1);
     }
+}
+
+void TestNetworkWait::endless_redirects_give_up()
+{
+    FakeHttpServer server([](const HttpRequest &) { return HttpResponse{}; });
+    server.set_handler([&](const HttpRequest &request) {
+        const int hop = QByteArray(request.target).remove(0, 1).toInt();
+        return fake_google::redirect(307, server.url(QStringLiteral("/%1").arg(hop + 1)));
+    });
+    const NetworkOutcome outcome = exchange(server.url(QStringLiteral("/0")), short_limits());
+    QCOMPARE(outcome.failure, NetworkFailure::Redirect);
+    QCOMPARE(outcome.transport_error,
+             QStringLiteral("il servizio ha rimandato la richiesta troppe volte o verso un "
+                            "indirizzo non sicuro."));
+    QCOMPARE(outcome.status, 0);
+    // The first request and three redirects followed, each with the body again.
+    const QList<HttpRequest> requests = server.requests();
+    QCOMPARE(requests.size(), 4);
+    for (const HttpRequest &request : requests)
+        QCOMPARE(request.body, QByteArray("domanda"));
 }
 
 void TestNetworkWait::interruption_stops_a_stalled_request()

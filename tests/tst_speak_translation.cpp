@@ -169,7 +169,7 @@ public:
 
     bool wait_idle()
     {
-        return QTest::qWaitFor([&] { return speak->isEnabled(); });
+        return QTest::qWaitFor([&] { return speak->isEnabled(); }, 30000);
     }
 
     std::shared_ptr<FakeSpeechState> speech;

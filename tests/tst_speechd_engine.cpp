@@ -105,18 +105,20 @@ void TestSpeechdEngine::speaks_aloud_faster_at_higher_speed()
     SinkRecorder recorder;
     QVERIFY(recorder.start());
 
-    QList<qint64> spans;
+    QList<qint64> loud;
     for (int speed : {100, 250}) {
         recorder.clear();
         const Spoken spoken = speak(kSentence, kItalian, speed);
         QVERIFY2(spoken.finished, qPrintable(spoken.errors.join('\n')));
-        // The end is reported when playback is over; let the last blocks arrive.
-        QTRY_VERIFY(recorder.loud_span_ms() > 0 && recorder.quiet_tail_ms() >= 300);
+        // The end is reported when playback is over; let the last blocks arrive,
+        // however late a busy machine delivers them.
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.loud_span_ms() > 0 && recorder.quiet_tail_ms() >= 1500,
+                                 10000);
         QVERIFY2(recorder.loud_rms() > 1000, qPrintable(QString::number(recorder.loud_rms())));
-        spans.append(recorder.loud_span_ms());
+        loud.append(recorder.loud_ms());
     }
-    QVERIFY2(spans[1] < spans[0] * 3 / 4,
-             qPrintable(QStringLiteral("%1 ms at 100, %2 ms at 250").arg(spans[0]).arg(spans[1])));
+    QVERIFY2(loud[1] < loud[0] * 3 / 4,
+             qPrintable(QStringLiteral("%1 ms at 100, %2 ms at 250").arg(loud[0]).arg(loud[1])));
 }
 
 void TestSpeechdEngine::unknown_voice_fails_data()

@@ -29,7 +29,6 @@ QString describe_network_error(QNetworkReply::NetworkError error)
     case QNetworkReply::SslHandshakeFailedError:
         return QStringLiteral("connessione sicura (TLS) non riuscita.");
     case QNetworkReply::TooManyRedirectsError:
-    case QNetworkReply::InsecureRedirectError:
         return QStringLiteral("il servizio ha rimandato la richiesta troppe volte o verso un "
                               "indirizzo non sicuro.");
     case QNetworkReply::NetworkSessionFailedError:
@@ -84,10 +83,25 @@ bool same_origin(const QUrl &a, const QUrl &b)
 
 } // namespace
 
-NetworkOutcome post_and_wait(QNetworkAccessManager &manager, QNetworkRequest request,
-                             const QByteArray &body, const HttpLimits &limits)
+namespace {
+
+bool is_redirect(int status)
 {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+struct Answer {
     NetworkOutcome outcome;
+    QUrl location; // of a redirect, as sent
+};
+
+// One request and its answer, within the limits and the deadline of the
+// whole exchange. body is null for a GET.
+Answer exchange(QNetworkAccessManager &manager, const QNetworkRequest &request,
+                const QByteArray *body, const HttpLimits &limits, QDeadlineTimer deadline)
+{
+    Answer answer;
+    NetworkOutcome &outcome = answer.outcome;
     const auto fail = [&outcome](NetworkFailure failure, QString reason) {
         if (outcome.failure == NetworkFailure::None) {
             outcome.failure = failure;
@@ -95,14 +109,8 @@ NetworkOutcome post_and_wait(QNetworkAccessManager &manager, QNetworkRequest req
         }
     };
 
-    if (request.transferTimeout() == 0)
-        request.setTransferTimeout(limits.inactivity_ms);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(kMaxRedirects);
-    const QUrl origin = request.url();
-
-    std::unique_ptr<QNetworkReply> reply(manager.post(request, body));
+    std::unique_ptr<QNetworkReply> reply(body ? manager.post(request, *body)
+                                              : manager.get(request));
     // Qt stops reading the socket while this much waits unread, so a fast
     // endless answer cannot pile up in memory between two checks of the cap.
     reply->setReadBufferSize(64 * 1024);
@@ -114,15 +122,6 @@ NetworkOutcome post_and_wait(QNetworkAccessManager &manager, QNetworkRequest req
         fail(failure, std::move(reason));
         reply->abort();
     };
-    QObject::connect(reply.get(), &QNetworkReply::redirected, loop, [&](const QUrl &target) {
-        if (same_origin(origin, target))
-            emit reply->redirectAllowed();
-        else
-            abort_with(NetworkFailure::Redirect,
-                       QStringLiteral("il servizio ha rimandato la richiesta a un altro server "
-                                      "(") +
-                           target.host() + QStringLiteral("); la richiesta non è stata seguita."));
-    });
     const QString too_large = QStringLiteral("la risposta del servizio supera ") +
                               size_text(limits.max_body_bytes) +
                               QStringLiteral(": nessuna risposta vera è così grande.");
@@ -143,7 +142,7 @@ NetworkOutcome post_and_wait(QNetworkAccessManager &manager, QNetworkRequest req
 
     if (reply->isFinished())
         wait.quit();
-    switch (wait.run(QDeadlineTimer(limits.deadline_ms))) {
+    switch (wait.run(deadline)) {
     case InterruptibleWait::End::Interrupted:
         abort_with(NetworkFailure::Interrupted, QStringLiteral("richiesta interrotta."));
         break;
@@ -168,9 +167,6 @@ NetworkOutcome post_and_wait(QNetworkAccessManager &manager, QNetworkRequest req
             else if (error == QNetworkReply::OperationCanceledError ||
                      error == QNetworkReply::TimeoutError)
                 fail(NetworkFailure::Timeout, describe_network_error(error));
-            else if (error == QNetworkReply::TooManyRedirectsError ||
-                     error == QNetworkReply::InsecureRedirectError)
-                fail(NetworkFailure::Redirect, describe_network_error(error));
             else
                 fail(NetworkFailure::Network, describe_network_error(error));
         } else if (!status.isValid()) {
@@ -181,11 +177,57 @@ NetworkOutcome post_and_wait(QNetworkAccessManager &manager, QNetworkRequest req
                 fail(NetworkFailure::TooLarge, too_large);
             else
                 outcome.body += reply->readAll();
+            if (is_redirect(outcome.status))
+                answer.location = reply->header(QNetworkRequest::LocationHeader).toUrl();
         }
     }
     if (outcome.failure != NetworkFailure::None) {
         outcome.status = 0;
         outcome.body.clear();
     }
+    return answer;
+}
+
+NetworkOutcome failed(NetworkFailure failure, QString reason)
+{
+    NetworkOutcome outcome;
+    outcome.failure = failure;
+    outcome.transport_error = std::move(reason);
     return outcome;
+}
+
+} // namespace
+
+NetworkOutcome post_and_wait(QNetworkAccessManager &manager, QNetworkRequest request,
+                             const QByteArray &body, const HttpLimits &limits)
+{
+    if (request.transferTimeout() == 0)
+        request.setTransferTimeout(limits.inactivity_ms);
+    // Redirects are followed here rather than by Qt, which (6.4) now and then
+    // sends a POST twice and fails when it follows a 307 or 308 with a body.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    const QUrl origin = request.url();
+    const QDeadlineTimer deadline(limits.deadline_ms);
+    bool post = true;
+    for (int redirects = 0;; ++redirects) {
+        Answer answer = exchange(manager, request, post ? &body : nullptr, limits, deadline);
+        if (answer.outcome.failure != NetworkFailure::None || answer.location.isEmpty())
+            return answer.outcome;
+        const QUrl target = request.url().resolved(answer.location);
+        if (!same_origin(origin, target))
+            return failed(NetworkFailure::Redirect,
+                          QStringLiteral("il servizio ha rimandato la richiesta a un altro "
+                                         "server (") +
+                              target.host() +
+                              QStringLiteral("); la richiesta non è stata seguita."));
+        if (redirects == kMaxRedirects)
+            return failed(NetworkFailure::Redirect,
+                          describe_network_error(QNetworkReply::TooManyRedirectsError));
+        // As browsers do: 307 and 308 repeat the POST, the others ask for a GET.
+        const int status = answer.outcome.status;
+        if (status != 307 && status != 308)
+            post = false;
+        request.setUrl(target);
+    }
 }

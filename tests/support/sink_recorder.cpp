@@ -1,6 +1,7 @@
 #include "sink_recorder.h"
 
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -84,6 +85,14 @@ qint64 SinkRecorder::loud_span_ms() const
 {
     const auto [first, last] = loud_range(frame_levels());
     return first < 0 ? 0 : qint64(last - first + 1) * kFrameMs;
+}
+
+qint64 SinkRecorder::loud_ms() const
+{
+    const QList<double> levels = frame_levels();
+    return qint64(std::count_if(levels.cbegin(), levels.cend(),
+                                [](double level) { return level > kLoudFrameRms; })) *
+           kFrameMs;
 }
 
 double SinkRecorder::loud_rms() const

@@ -24,6 +24,8 @@ public:
     qint64 recorded_ms() const;
     // Milliseconds of loud frames, first to last; 0 for silence.
     qint64 loud_span_ms() const;
+    // Milliseconds of loud frames only: gaps of a starved player do not count.
+    qint64 loud_ms() const;
     // Root mean square, in sample units, of the frames from first to last loud one.
     double loud_rms() const;
     // Milliseconds since the start of the recording of the first loud frame, or -1.
