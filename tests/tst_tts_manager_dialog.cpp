@@ -140,6 +140,7 @@ private slots:
     void filter_data();
     void filter();
     void filtered_out_voices_stay_chosen();
+    void thousands_of_variants_filter_in();
     void keys_filter_first_then_down_into_the_list();
     void listed_once_and_again_when_a_voice_went_missing();
     void a_new_listing_while_open_keeps_the_choices();
@@ -261,12 +262,14 @@ void TestTtsManagerDialog::variants_sit_under_their_voice()
     const QStringList expected = {"Italian (it)", "English (en)", "> English+Adam (en)",
                                   "Français (fr-fr)", "Klingon+Worf (tlh)"};
     QCOMPARE(shown_rows(list), expected);
-    QCOMPARE(row_labelled(list, QStringLiteral("Italian (it)"))->childCount(), 2);
+    QTreeWidgetItem *italian = row_labelled(list, QStringLiteral("Italian (it)"));
+    QCOMPARE(italian->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
 
     // Each row is one voice: a voice and its variant are chosen apart.
     click(list, row_labelled(list, QStringLiteral("English (en)")));
     QCOMPARE(ids(open.dialog.get_selected_voices()), (QStringList{"en+adam", "en"}));
-    row_labelled(list, QStringLiteral("Italian (it)"))->setExpanded(true);
+    italian->setExpanded(true);
+    QCOMPARE(italian->childCount(), 2);
     click(list, row_labelled(list, QStringLiteral("Italian+Zoë (it)")));
     QCOMPARE(ids(open.dialog.get_selected_voices()), (QStringList{"en+adam", "en", "it+zoe"}));
 }
@@ -304,10 +307,10 @@ void TestTtsManagerDialog::filter()
     OpenDialog open;
     QVERIFY(open.ok);
     type(voice_filter(&open.dialog), typed);
-    QCOMPARE(shown_rows(voice_list(&open.dialog)), shown);
+    QTRY_COMPARE(shown_rows(voice_list(&open.dialog)), shown);
     // Emptied again, the list is as it opened.
     voice_filter(&open.dialog)->clear();
-    QCOMPARE(shown_rows(voice_list(&open.dialog)).size(), 4);
+    QTRY_COMPARE(shown_rows(voice_list(&open.dialog)).size(), 4);
 }
 
 void TestTtsManagerDialog::filtered_out_voices_stay_chosen()
@@ -321,13 +324,14 @@ void TestTtsManagerDialog::filtered_out_voices_stay_chosen()
     QCOMPARE(ids(open.dialog.get_selected_voices()), (QStringList{"it+adam", "en"}));
 
     QTest::keyClicks(filter, QStringLiteral("fran"));
-    QCOMPARE(shown_rows(list), QStringList{"Français (fr-fr)"});
+    QTRY_COMPARE(shown_rows(list), QStringList{"Français (fr-fr)"});
     click(list, row_labelled(list, QStringLiteral("Français (fr-fr)")));
     QCOMPARE(ids(open.dialog.get_selected_voices()), (QStringList{"it+adam", "en", "fr"}));
 
     // Select-all takes the rows on show and leaves the hidden ones chosen.
     filter->clear();
     QTest::keyClicks(filter, QStringLiteral("adam"));
+    QTRY_COMPARE(shown_rows(list).size(), 4);
     list->setFocus();
     QTest::keySequence(list, QKeySequence::SelectAll);
     QStringList chosen = ids(open.dialog.get_selected_voices());
@@ -337,6 +341,35 @@ void TestTtsManagerDialog::filtered_out_voices_stay_chosen()
     open.dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
     QCOMPARE(open.dialog.result(), int(QDialog::Accepted));
     QCOMPARE(open.dialog.get_selected_voices().size(), 5);
+}
+
+void TestTtsManagerDialog::thousands_of_variants_filter_in()
+{
+    // As many as espeak-ng installs: 131 voices with 101 variants each.
+    QList<VoiceInfo> voices;
+    for (int l = 0; l < 131; ++l) {
+        const QString name = QStringLiteral("Lingua%1").arg(l);
+        voices.append({name, name, {QStringLiteral("x%1").arg(l)}});
+        for (int v = 0; v < 101; ++v) {
+            const QString variant = name + QStringLiteral("+Variante%1").arg(v);
+            voices.append({variant, variant, {QStringLiteral("x%1").arg(l)}});
+        }
+    }
+    ScopedServices services(fake_speech_services(speech_with(voices), no_services()));
+    OpenDialog open;
+    QVERIFY(open.ok);
+    QTreeWidget *list = voice_list(&open.dialog);
+    QCOMPARE(shown_rows(list).size(), 131);
+
+    // Every voice with its variants 1 and 10 to 19.
+    QTest::keyClicks(voice_filter(&open.dialog), QStringLiteral("variante1"));
+    QTRY_COMPARE(shown_rows(list).size(), 131 * 13);
+    QTest::keyClick(voice_filter(&open.dialog), Qt::Key_5);
+    QTRY_COMPARE(shown_rows(list).size(), 131 * 2);
+    QCOMPARE(shown_rows(list).mid(0, 2),
+             (QStringList{"Lingua0 (x0)", "> Lingua0+Variante15 (x0)"}));
+    voice_filter(&open.dialog)->clear();
+    QTRY_COMPARE(shown_rows(list).size(), 131);
 }
 
 void TestTtsManagerDialog::keys_filter_first_then_down_into_the_list()
@@ -405,7 +438,7 @@ void TestTtsManagerDialog::a_new_listing_while_open_keeps_the_choices()
     QTRY_COMPARE(list->topLevelItemCount(), int(more.size()));
     QCOMPARE(ids(open.dialog.get_selected_voices()), (QStringList{"v-zeta", "v-muta"}));
     // The filter still applies, and hides the chosen "Zeta".
-    QCOMPARE(shown_rows(list), (QStringList{"Muta ()", "Gemella (it)", "Gemella (it)"}));
+    QTRY_COMPARE(shown_rows(list), (QStringList{"Muta ()", "Gemella (it)", "Gemella (it)"}));
 }
 
 void TestTtsManagerDialog::without_engine_lists_nothing()

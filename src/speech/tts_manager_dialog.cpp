@@ -4,15 +4,20 @@
 #include "voice_order.h"
 
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 const QString kLoading = QStringLiteral("Caricamento delle voci…");
+// The row's voice as its position in the listing on show.
+constexpr int kVoiceIndexRole = Qt::UserRole + 1;
 
 // The voice list: variants sit under the voice they vary, so that thousands of
 // espeak-ng variants open as one row per voice. A tree also shows assistive
@@ -30,6 +35,10 @@ public:
             items.append(itemFromIndex(index));
         return items;
     }
+
+    // Expanding, hiding and adding rows while a full layout is pending only
+    // records the change; the one layout then comes with the next paint.
+    void defer_layout() { scheduleDelayedItemsLayout(); }
 
     // Adds the rows on show to the selection; hidden rows keep theirs.
     void selectAll() override
@@ -104,14 +113,8 @@ TTSManagerDialog::TTSManagerDialog(QWidget *parent, QList<VoiceInfo> selected_vo
     voice_list->setUniformRowHeights(true);
     layout->addWidget(voice_list);
     voice_list->setSelectionMode(QAbstractItemView::MultiSelection);
-    connect(voice_list, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
-        if (!filtering)
-            opened_groups.insert(int(rows.indexOf(item)));
-    });
-    connect(voice_list, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem *item) {
-        if (!filtering)
-            opened_groups.remove(int(rows.indexOf(item)));
-    });
+    connect(voice_list, &QTreeWidget::itemExpanded, this, &TTSManagerDialog::on_group_opened);
+    connect(voice_list, &QTreeWidget::itemCollapsed, this, &TTSManagerDialog::on_group_closed);
 
     buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -119,6 +122,10 @@ TTSManagerDialog::TTSManagerDialog(QWidget *parent, QList<VoiceInfo> selected_vo
     layout->addWidget(buttons);
 
     connect(filter_edit, &QLineEdit::textChanged, this, &TTSManagerDialog::apply_filter);
+    filter_later = new QTimer(this);
+    filter_later->setSingleShot(true);
+    filter_later->setInterval(0);
+    connect(filter_later, &QTimer::timeout, this, &TTSManagerDialog::filter_groups);
     filter_edit->setFocus();
 
     VoiceCatalog &catalog = VoiceCatalog::instance();
@@ -130,7 +137,11 @@ TTSManagerDialog::TTSManagerDialog(QWidget *parent, QList<VoiceInfo> selected_vo
         show_loading();
 }
 
-TTSManagerDialog::~TTSManagerDialog() = default;
+TTSManagerDialog::~TTSManagerDialog()
+{
+    // The rows hold copies of the voices, not the listing: it can go first.
+    release_listing(std::move(shown));
+}
 
 void TTSManagerDialog::show_loading()
 {
@@ -161,46 +172,92 @@ void TTSManagerDialog::on_listed()
 
 void TTSManagerDialog::show_listing(std::shared_ptr<const VoiceListing> listing)
 {
-    shown = std::move(listing);
+    release_listing(std::exchange(shown, std::move(listing)));
     const QList<VoiceInfo> &voices = shown->voices;
+    const qsizetype count = voices.size();
 
-    // All rows are made and put together before the tree sees them, then
-    // handed over in one insertion.
+    // One row per voice; a voice's variants get theirs when its group is
+    // first opened or searched, so that the dialog makes and later frees a
+    // hundred rows rather than thirteen thousand.
+    variants = QList<QList<int>>(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (const int parent = shown->parents.value(i, -1); parent >= 0)
+            variants[parent].append(int(i));
+    }
     voice_list->setUpdatesEnabled(false);
     voice_list->clear();
-    rows.clear();
-    rows.reserve(voices.size());
-    for (qsizetype i = 0; i < voices.size(); ++i) {
-        auto *row = new QTreeWidgetItem(QStringList{shown->labels[i]});
-        row->setData(0, Qt::UserRole, QVariant::fromValue(voices[i]));
-        rows.append(row);
-    }
+    static_cast<VoiceTree *>(voice_list)->defer_layout();
+    rows = QList<QTreeWidgetItem *>(count, nullptr);
+    row_hidden = QList<bool>(count, false);
     QList<QTreeWidgetItem *> top_level;
-    for (qsizetype i = 0; i < voices.size(); ++i) {
-        const int parent = shown->parents.value(i, -1);
-        if (parent >= 0)
-            rows[parent]->addChild(rows[i]);
-        else
-            top_level.append(rows[i]);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (shown->parents.value(i, -1) >= 0)
+            continue;
+        rows[i] = make_row(int(i));
+        if (!variants[i].isEmpty())
+            rows[i]->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+        top_level.append(rows[i]);
     }
     voice_list->addTopLevelItems(top_level);
-    row_hidden = QList<bool>(voices.size(), false);
 
     opened_groups.clear();
-    for (qsizetype i = 0; i < voices.size(); ++i) {
+    for (qsizetype i = 0; i < count; ++i) {
         if (!was_selected(voices[i]))
             continue;
-        rows[i]->setSelected(true);
         // A chosen variant is shown, not folded away under its voice.
         if (const int parent = shown->parents.value(i, -1); parent >= 0) {
+            make_variant_rows(parent);
             rows[parent]->setExpanded(true);
-            opened_groups.insert(parent);
         }
+        rows[i]->setSelected(true);
     }
     voice_list->setEnabled(true);
     voice_list->setAccessibleDescription(QString());
     apply_filter();
     voice_list->setUpdatesEnabled(true);
+}
+
+QTreeWidgetItem *TTSManagerDialog::make_row(int voice) const
+{
+    auto *row = new QTreeWidgetItem(QStringList{shown->labels[voice]});
+    row->setData(0, Qt::UserRole, QVariant::fromValue(shown->voices[voice]));
+    row->setData(0, kVoiceIndexRole, voice);
+    return row;
+}
+
+void TTSManagerDialog::make_variant_rows(int voice)
+{
+    QTreeWidgetItem *group = rows[voice];
+    if (variants[voice].isEmpty() || group->childCount() > 0)
+        return;
+    QList<QTreeWidgetItem *> children;
+    children.reserve(variants[voice].size());
+    for (int variant : variants[voice]) {
+        rows[variant] = make_row(variant);
+        children.append(rows[variant]);
+    }
+    group->addChildren(children);
+    // Made while a filter is on: they follow it like the others.
+    for (int variant : variants[voice]) {
+        if (!matches.value(variant, true)) {
+            row_hidden[variant] = true;
+            rows[variant]->setHidden(true);
+        }
+    }
+}
+
+void TTSManagerDialog::on_group_opened(QTreeWidgetItem *group)
+{
+    const int voice = group->data(0, kVoiceIndexRole).toInt();
+    make_variant_rows(voice);
+    if (!filtering)
+        opened_groups.insert(voice);
+}
+
+void TTSManagerDialog::on_group_closed(QTreeWidgetItem *group)
+{
+    if (!filtering)
+        opened_groups.remove(group->data(0, kVoiceIndexRole).toInt());
 }
 
 void TTSManagerDialog::apply_filter()
@@ -209,30 +266,61 @@ void TTSManagerDialog::apply_filter()
         return;
     const QString needle = fold_for_search(filter_edit->text().trimmed());
     const qsizetype count = shown->voices.size();
-    QList<bool> matches(count);
-    QList<bool> child_matches(count, false);
+    matches = QList<bool>(count);
+    variant_matches = QList<bool>(count, false);
     for (qsizetype i = 0; i < count; ++i) {
         matches[i] = needle.isEmpty() || shown->search_texts[i].contains(needle);
         if (const int parent = shown->parents[i]; parent >= 0 && matches[i])
-            child_matches[parent] = true;
+            variant_matches[parent] = true;
     }
-
     filtering = !needle.isEmpty();
+
+    // The voices at once; their variants a few groups at a time, so that a
+    // short text matching thousands of variants never holds up the window.
+    static_cast<VoiceTree *>(voice_list)->defer_layout();
+    pending_groups.clear();
     for (qsizetype i = 0; i < count; ++i) {
+        if (!rows[i] || shown->parents[i] >= 0)
+            continue;
         // A voice stays on show while one of its variants matches.
-        const bool show = matches[i] || (shown->parents[i] < 0 && child_matches[i]);
-        if (row_hidden[i] == !show)
-            continue;
-        row_hidden[i] = !show;
-        rows[i]->setHidden(!show);
+        show_row(int(i), matches[i] || variant_matches[i]);
+        if (!variants[i].isEmpty())
+            pending_groups.append(int(i));
     }
-    for (qsizetype i = 0; i < count; ++i) {
-        if (rows[i]->childCount() == 0)
-            continue;
-        const bool open = filtering ? child_matches[i] : opened_groups.contains(int(i));
-        if (rows[i]->isExpanded() != open)
-            rows[i]->setExpanded(open);
+    next_pending = 0;
+    filter_groups();
+}
+
+void TTSManagerDialog::filter_groups()
+{
+    constexpr qint64 kSliceNs = 4'000'000;
+    QElapsedTimer slice;
+    slice.start();
+    static_cast<VoiceTree *>(voice_list)->defer_layout();
+    while (next_pending < pending_groups.size()) {
+        const int group = pending_groups[next_pending++];
+        if (filtering && variant_matches[group])
+            make_variant_rows(group);
+        for (int variant : variants[group]) {
+            if (rows[variant])
+                show_row(variant, matches[variant]);
+        }
+        const bool open = filtering ? variant_matches[group] : opened_groups.contains(group);
+        if (rows[group]->isExpanded() != open)
+            rows[group]->setExpanded(open);
+        if (slice.nsecsElapsed() >= kSliceNs) {
+            filter_later->start();
+            return;
+        }
     }
+}
+
+void TTSManagerDialog::show_row(int voice, bool show)
+{
+    if (row_hidden[voice] == !show)
+        return;
+    row_hidden[voice] = !show;
+    rows[voice]->setHidden(!show);
 }
 
 bool TTSManagerDialog::eventFilter(QObject *watched, QEvent *event)

@@ -9,6 +9,7 @@
 
 class QDialogButtonBox;
 class QLineEdit;
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 struct VoiceListing;
@@ -32,7 +33,13 @@ private:
     void show_loading();
     void show_listing(std::shared_ptr<const VoiceListing> listing);
     void on_listed();
+    QTreeWidgetItem *make_row(int voice) const;
+    void make_variant_rows(int voice);
+    void on_group_opened(QTreeWidgetItem *group);
+    void on_group_closed(QTreeWidgetItem *group);
     void apply_filter();
+    void filter_groups();
+    void show_row(int voice, bool show);
     void move_into_list();
     bool was_selected(const VoiceInfo &voice) const;
 
@@ -42,11 +49,19 @@ private:
     // The selection the dialog was opened with.
     QList<VoiceInfo> selected_voices;
 
-    // The listing on show and its rows, one per voice; null while loading.
+    // The listing on show and its rows, one per voice (null for a variant
+    // not made yet); null while loading.
     std::shared_ptr<const VoiceListing> shown;
     QList<QTreeWidgetItem *> rows;
+    QList<QList<int>> variants; // of each voice, as positions in the listing
     QList<bool> row_hidden;
     // Voice groups the user opened, restored when the filter is emptied.
     QSet<int> opened_groups;
+    // The filter's outcome per voice, and the groups still to be brought in line.
     bool filtering = false;
+    QList<bool> matches;
+    QList<bool> variant_matches;
+    QList<int> pending_groups;
+    qsizetype next_pending = 0;
+    QTimer *filter_later = nullptr;
 };

@@ -5,10 +5,12 @@
 #include "voice_order.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -40,6 +42,13 @@ std::shared_ptr<const VoiceListing> list_voices()
 }
 
 } // namespace
+
+void release_listing(std::shared_ptr<const VoiceListing> listing)
+{
+    // Thirteen thousand voices are tens of thousands of strings to free.
+    if (listing && listing.use_count() == 1)
+        QThreadPool::globalInstance()->start([doomed = std::move(listing)] { (void)doomed; });
+}
 
 // What a background listing shares with the catalog, which may be gone
 // before the listing ends.
@@ -136,7 +145,7 @@ void VoiceCatalog::take(std::shared_ptr<const VoiceListing> listing, quint64 gen
         refresh_if_stale();
         return;
     }
-    m_listing = std::move(listing);
+    release_listing(std::exchange(m_listing, std::move(listing)));
     m_generation = generation;
     m_listed_at = std::chrono::steady_clock::now();
     emit listed();

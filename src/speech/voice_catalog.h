@@ -18,6 +18,9 @@ struct VoiceListing {
     QList<int> parents;
 };
 
+// Lets go of a listing; the last holder's copy is freed off the GUI thread.
+void release_listing(std::shared_ptr<const VoiceListing> listing);
+
 // The installed voices, listed off the GUI thread and kept for the process.
 // Listing thousands of voices costs the speech service about a second, so the
 // GUI thread only ever reads a finished listing. Use from the GUI thread,
