@@ -90,9 +90,10 @@ bool reachable_while_serving(TcpConnectivityProbe &probe)
 {
     bool reachable = false;
     const std::unique_ptr<QThread> thread(QThread::create([&] { reachable = probe.reachable(); }));
-    QSignalSpy finished(thread.get(), &QThread::finished);
     thread->start();
-    if (!finished.wait(20000))
+    // Not a spy on finished: it would be filled on the probe's thread, and a
+    // probe that ends before the wait begins would not be seen.
+    if (!QTest::qWaitFor([&] { return thread->isFinished(); }, 20000))
         qFatal("the probe did not end");
     thread->wait();
     return reachable;

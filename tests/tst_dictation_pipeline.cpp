@@ -214,8 +214,10 @@ void TestDictationPipeline::missing_key_fails_before_the_microphone_opens()
     QSignalSpy results(&job, &VoiceInputThread::result);
     StopOnExit stop{job};
     job.start();
-    QVERIFY(errors.wait(5000));
+    // The job fails at once, maybe before a wait on the spy could begin; it
+    // needs nothing from this thread's loop.
     QVERIFY(job.wait(5000));
+    QCOMPARE(errors.size(), 1);
     const QString message = errors.at(0).at(0).toString();
     QVERIFY2(message.startsWith(QStringLiteral("Errore: ")), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("TRADUTTORE_SPEECH_KEY")), qPrintable(message));
