@@ -3,6 +3,9 @@
 # in its own build folder and with a private audio server for the speech tests:
 #   plain  the whole suite                                      build/
 #   asan   the whole suite under AddressSanitizer and UBSan     build-asan/
+#   tsan   the suite under ThreadSanitizer, but for the tests
+#          labelled no_tsan                                     build-tsan/
+#   fuzz   every fuzz target for a bounded time                 build-fuzz/
 # TRADUTTORE_TEST_STAGES picks the stages, separated by blanks or commas
 # (default: all, in this order). Extra arguments go to ctest in every stage.
 # Every chosen stage runs; the script fails when any of them failed.
@@ -10,7 +13,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/build.sh"
 source "$ROOT/scripts/audio-env.sh"
 
-ALL_STAGES=(plain asan)
+ALL_STAGES=(plain asan tsan fuzz)
 SANITIZER_FILES="$ROOT/tests/sanitizers"
 
 export QT_QPA_PLATFORM=offscreen
@@ -47,6 +50,24 @@ stage_asan() {
 }
 
 stages=()
+# g++, whose ThreadSanitizer survives the tests that start other programs
+# (clang 14's aborts after a fork; die_after_fork=0 lets a child that only
+# execs go on). Qt is not instrumented: see tsan.supp.
+stage_tsan() {
+  traduttore_build "$BUILD_DIR-tsan" -DCMAKE_CXX_COMPILER=g++ -DTRADUTTORE_SANITIZE=thread
+  export TSAN_OPTIONS="suppressions=$SANITIZER_FILES/tsan.supp ignore_noninstrumented_modules=1 intercept_strstr=0 die_after_fork=0 second_deadlock_stack=1"
+  run_ctest "$BUILD_DIR-tsan" -LE no_tsan "$@"
+}
+
+# TRADUTTORE_FUZZ_SECONDS (default 30) bounds each target; scripts/fuzz.sh
+# runs them longer.
+stage_fuzz() {
+  traduttore_build "$BUILD_DIR-fuzz" -DCMAKE_CXX_COMPILER=clang++ -DTRADUTTORE_BUILD_FUZZERS=ON \
+    -DTRADUTTORE_BUILD_TESTS=OFF -DTRADUTTORE_BUILD_BENCH=OFF \
+    -DTRADUTTORE_FUZZ_SECONDS="${TRADUTTORE_FUZZ_SECONDS:-30}"
+  run_ctest "$BUILD_DIR-fuzz" "$@"
+}
+
 IFS=$' \t,' read -r -a named <<<"${TRADUTTORE_TEST_STAGES:-${ALL_STAGES[*]}}"
 for stage in "${named[@]}"; do
   [ -n "$stage" ] || continue
