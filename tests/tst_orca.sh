@@ -232,11 +232,14 @@ for entry in "${TAB_ORDER[@]}"; do
 done
 [ "$order_ok" = 1 ] && pass "every control announced on Tab in layout order, with its description"
 
-# Back to a filled input field: its name comes first, then its whole text.
+# Back to a filled input field whose caret is not at the end: its name comes
+# first, then its whole text.
 INPUT="Area di testo per l'inserimento del testo da tradurre text"
 echo "A filled input field:"
 for entry in "${TAB_ORDER[@]:0:3}"; do tab_to "${entry%%|*}" "${entry#*|}"; done
 xdotool type --delay 30 "ciao mondo"
+# With the caret away from the end, the selection that Tab makes moves it.
+xdotool key Home
 tab_to "Carica il testo da un file" "Clicca per selezionare un file di testo da caricare"
 n="$(count)"
 if tab_to "$INPUT" "Inserisci qui il testo da tradurre" shift+Tab; then

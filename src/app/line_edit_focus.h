@@ -3,9 +3,10 @@
 class QLineEdit;
 
 // When Tab brings the focus to a line edit, Qt lets the field select its text
-// (which reports a caret move) before it reports the new focus to assistive
-// tools. A screen reader then takes the focus silently from the caret report
-// and drops the focus report that follows as a repeat, so the field is never
-// announced. This has the field select its text only after the focus has been
-// reported, while a screen reader is listening.
+// (which may report a caret move) before it reports the new focus to
+// assistive tools. A screen reader then takes the focus silently from the
+// caret report and drops the focus report that follows as a repeat, so the
+// field goes unannounced or has its text read before its name. This has the
+// field select its text only after the focus has been reported, while a
+// screen reader is listening.
 void report_focus_before_caret(QLineEdit *field);
