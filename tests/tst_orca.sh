@@ -147,9 +147,13 @@ pass "Orca started"
 # The program, with Qt's AT-SPI bridge on.
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1
 unset QT_QPA_PLATFORMTHEME
-CLOSING_PROBE_CONNECTED=1 "$PROGRAM" </dev/null >"$WORK/program.out" 2>"$WORK/program.err" &
+# Its commands come through a pipe (see PROGRAM); it is closed with one at the
+# end, once every key has been answered.
+mkfifo "$WORK/program.in"
+CLOSING_PROBE_CONNECTED=1 "$PROGRAM" <"$WORK/program.in" >"$WORK/program.out" 2>"$WORK/program.err" &
 PROGRAM_PID=$!
 PIDS+=("$PROGRAM_PID")
+exec 7>"$WORK/program.in"
 TITLE="Traduttore di testi realizzato da Varrodine"
 WINDOW="$(timeout 20 xdotool search --sync --name "^$TITLE\$" | head -1)"
 [ -n "$WINDOW" ] || {
@@ -322,15 +326,17 @@ close_dialog "Gestione Voci TTS"
 
 echo "Key events Qt stopped waiting on Orca for (keyEventError): $(key_errors) in all, $(($(key_errors) - errors_before_dialog)) of them after Alt+M"
 
-xdotool key alt+q
+# Qt keeps a copy of each key until the screen reader has answered it: a key
+# still unanswered when the program ends would be reported as a leak.
+echo close >&7
 program_ended() { ! audio_env_alive "$PROGRAM_PID"; }
-if wait_until 10 program_ended; then
+if wait_until "$STEP_TIMEOUT_S" program_ended; then
     wait "$PROGRAM_PID"
     status=$?
     unset 'PIDS[-1]'
     [ "$status" = 0 ] || fail "the program ended with status $status"
 else
-    fail "the program did not close on Alt+Q"
+    fail "the program did not close"
 fi
 
 if [ "$failures" -gt 0 ]; then
