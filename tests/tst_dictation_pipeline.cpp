@@ -128,6 +128,8 @@ HttpResponse TestDictationPipeline::check_request(const HttpRequest &request)
             m_problems << what;
     };
     expect(request.method == "POST", "method " + request.method);
+    // The microphone is let go of before the audio is sent.
+    expect(dictation_audio::recording_streams() == m_streams, "microphone open during the upload");
     expect(request.target == "/v1/speech:recognize", "target " + request.target);
     expect(request.headers.value("x-goog-api-key") == kKey, "key header");
     const QJsonObject body = QJsonDocument::fromJson(request.body).object();

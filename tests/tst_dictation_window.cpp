@@ -17,6 +17,7 @@ class TestDictationWindow : public QObject {
 private slots:
     void outcomes_data();
     void outcomes();
+    void language_without_a_model_is_refused_before_the_microphone_opens();
     void refused_without_connection_data();
     void refused_without_connection();
     void shortcut_during_dictation_is_ignored();
@@ -158,6 +159,25 @@ void TestDictationWindow::outcomes()
     QTRY_COMPARE(h.recognizer->released.load(), h.recognizer->opened.load());
     QCOMPARE(h.recognizer->opened.load(), open_ok ? 1 : 0);
     QCOMPARE(h.recognizer->created.load(), 1);
+    // The microphone goes before the upload, not after it.
+    QCOMPARE(h.recognizer->released_at_transcribe.load(), open_ok && capture_ok ? 1 : -1);
+}
+
+void TestDictationWindow::language_without_a_model_is_refused_before_the_microphone_opens()
+{
+    Harness h;
+    h.recognizer->unsupported_languages = {QStringLiteral("it")};
+    h.input->setText(QStringLiteral("vecchio testo"));
+    auto box = answer_message_box();
+    h.button->click();
+    QTRY_VERIFY(box->seen);
+    QCOMPARE(box->title, QStringLiteral("Errore riconoscimento vocale"));
+    QCOMPARE(box->text, QStringLiteral("Errore: il riconoscimento vocale non è disponibile per la "
+                                       "lingua italiano."));
+    QTRY_VERIFY(h.button->isEnabled());
+    QCOMPARE(h.recognizer->opened.load(), 0);
+    QVERIFY(h.recognizer->languages().isEmpty());
+    QCOMPARE(h.input->text(), QStringLiteral("vecchio testo"));
 }
 
 void TestDictationWindow::refused_without_connection_data()

@@ -16,6 +16,8 @@ class TestSpeechProtocol : public QObject {
 private slots:
     void language_tags_data();
     void language_tags();
+    void languages_without_a_model_data();
+    void languages_without_a_model();
     void request_body();
     void answers_data();
     void answers();
@@ -30,8 +32,8 @@ void TestSpeechProtocol::language_tags_data()
     QTest::addColumn<QString>("tag");
     QTest::newRow("italian gets its region") << "it"
                                              << "it-IT";
-    QTest::newRow("legacy Hebrew code") << "iw"
-                                        << "he-IL";
+    QTest::newRow("Hebrew as the service writes it") << "iw"
+                                                     << "iw-IL";
     QTest::newRow("legacy Javanese code") << "jw"
                                           << "jv-ID";
     QTest::newRow("Tagalog is recognised as Filipino") << "tl"
@@ -40,8 +42,8 @@ void TestSpeechProtocol::language_tags_data()
                                                     << "cmn-Hans-CN";
     QTest::newRow("traditional Chinese is Mandarin in Taiwan") << "zh-tw"
                                                                << "cmn-Hant-TW";
-    QTest::newRow("Norwegian is Bokmål") << "no"
-                                         << "nb-NO";
+    QTest::newRow("Norwegian as the service writes it") << "no"
+                                                        << "no-NO";
     QTest::newRow("Punjabi names its script") << "pa"
                                               << "pa-Guru-IN";
     QTest::newRow("no known tag: passed on") << "haw"
@@ -53,17 +55,31 @@ void TestSpeechProtocol::language_tags()
     QFETCH(QString, code);
     QFETCH(QString, tag);
     QCOMPARE(speech_language_tag(code), tag);
+    QCOMPARE(speech_language_supported(code), tag != code);
+}
+
+void TestSpeechProtocol::languages_without_a_model_data()
+{
+    QTest::addColumn<QString>("code");
+    for (const char *code : {"haw", "eo", "la", "cy", "ga", "mt", "yi", "zz"})
+        QTest::newRow(code) << code;
+}
+
+void TestSpeechProtocol::languages_without_a_model()
+{
+    QFETCH(QString, code);
+    QVERIFY(!speech_language_supported(code));
 }
 
 void TestSpeechProtocol::request_body()
 {
     const QByteArray flac("fLaC\0\0\x01\x02", 8);
     const QJsonObject body =
-        QJsonDocument::fromJson(build_recognize_body(flac, 16000, "he-IL")).object();
+        QJsonDocument::fromJson(build_recognize_body(flac, 16000, "iw-IL")).object();
     const QJsonObject config = body.value("config").toObject();
     QCOMPARE(config.value("encoding").toString(), QStringLiteral("FLAC"));
     QCOMPARE(config.value("sampleRateHertz").toInt(), 16000);
-    QCOMPARE(config.value("languageCode").toString(), QStringLiteral("he-IL"));
+    QCOMPARE(config.value("languageCode").toString(), QStringLiteral("iw-IL"));
     QCOMPARE(config.size(), 3);
     QCOMPARE(QByteArray::fromBase64(
                  body.value("audio").toObject().value("content").toString().toLatin1()),
@@ -78,12 +94,19 @@ void TestSpeechProtocol::answers_data()
     QTest::addColumn<Kind>("kind");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("first alternative of the first result, unchanged")
+    QTest::newRow("one result: its first alternative, unchanged")
         << 200
-        << QByteArray(R"({"results":[{"alternatives":[{"transcript":" buongiorno a tutti ",)"
-                      R"("confidence":0.9},{"transcript":"buon giorno"}]},)"
-                      R"({"alternatives":[{"transcript":"secondo"}]}],"totalBilledTime":"2s"})")
+        << QByteArray(
+               R"({"results":[{"alternatives":[{"transcript":" buongiorno a tutti ",)"
+               R"("confidence":0.9},{"transcript":"buon giorno"}]}],"totalBilledTime":"2s"})")
         << Kind::Transcript << " buongiorno a tutti ";
+    QTest::newRow("several results joined in order by single spaces")
+        << 200
+        << QByteArray(R"({"results":[{"alternatives":[{"transcript":"buongiorno"},)"
+                      R"({"transcript":"buon giorno"}]},{"alternatives":[{"transcript":" come )"
+                      R"(stai "}]},{"alternatives":[]},{"alternatives":[{"confidence":0.2}]},)"
+                      R"({"alternatives":[{"transcript":"oggi?"}]}]})")
+        << Kind::Transcript << "buongiorno come stai oggi?";
     QTest::newRow("empty transcript left out of the JSON")
         << 200 << QByteArray(R"({"results":[{"alternatives":[{"confidence":0.1}]}]})")
         << Kind::Transcript << "";
@@ -99,6 +122,9 @@ void TestSpeechProtocol::answers_data()
                       R"(language code.","status":"INVALID_ARGUMENT"}})")
         << Kind::RequestFailed
         << "Invalid recognition 'config': bad language code. (codice HTTP 400)";
+    QTest::newRow("service message with place markers, verbatim")
+        << 429 << QByteArray(R"x({"error":{"code":429,"message":"Quota %1 of %2 used (%0)"}})x")
+        << Kind::RequestFailed << "Quota %1 of %2 used (%0) (codice HTTP 429)";
     QTest::newRow("HTTP error without JSON")
         << 500 << QByteArray("<html>Internal error</html>") << Kind::RequestFailed
         << "il servizio ha risposto con il codice HTTP 500.";
@@ -106,7 +132,9 @@ void TestSpeechProtocol::answers_data()
         << 200 << QByteArray("{\"results\": [") << Kind::RequestFailed
         << "il servizio ha dato una risposta non valida.";
     QTest::newRow("transcript of the wrong type")
-        << 200 << QByteArray(R"({"results":[{"alternatives":[{"transcript":5}]}]})")
+        << 200
+        << QByteArray(R"({"results":[{"alternatives":[{"transcript":"a"}]},)"
+                      R"({"alternatives":[{"transcript":5}]}]})")
         << Kind::RequestFailed << "il servizio ha dato una risposta non valida.";
 }
 

@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "line_edit_focus.h"
+#include "platform/abandoned_threads.h"
 #include "platform/services.h"
 #include "speech/speech_engine.h"
 #include "speech/speech_rate.h"
@@ -70,8 +71,10 @@ int abandoned_job_count()
 
 int finish_process(int status)
 {
-    // A voice listing still talking to the speech service is left like a job.
-    if (abandoned_job_count() > 0 || VoiceCatalog::listings_running() > 0) {
+    // A voice listing still talking to the speech service is left like a job,
+    // and so is a thread blocked in the audio system.
+    if (abandoned_job_count() > 0 || VoiceCatalog::listings_running() > 0 ||
+        abandoned_thread_count() > 0) {
         std::fflush(stdout);
         std::_Exit(status);
     }

@@ -120,6 +120,6 @@ private:
 // Jobs that did not stop when the window went.
 int abandoned_job_count();
 
-// The status main() returns; ends the process at once instead while a job is
-// abandoned (see main()).
+// The status main() returns; ends the process at once instead while a job or
+// a thread of one is abandoned (see main()).
 int finish_process(int status);

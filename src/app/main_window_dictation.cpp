@@ -22,7 +22,7 @@ void MainWindow::start_voice_input()
     voice_input_button->setEnabled(false);
     voice_input_button->setText(QStringLiteral("Ascolto..."));
 
-    voice_input_thread = std::make_unique<VoiceInputThread>(code);
+    voice_input_thread = std::make_unique<VoiceInputThread>(code, selected_lang_from);
     connect(voice_input_thread.get(), &VoiceInputThread::result, this,
             &MainWindow::on_voice_input_ready);
     connect(voice_input_thread.get(), &VoiceInputThread::error, this,

@@ -9,33 +9,33 @@
 
 namespace {
 
-// Catalogue codes are Google Translate's; the recognizer wants full tags and
-// has its own names for a few languages (legacy "iw"/"jw", Mandarin, Filipino,
-// Norwegian Bokmål, Punjabi in Gurmukhi). Where a language is spoken in
-// several countries the tag names the one with most speakers.
+// Catalogue codes are Google Translate's; the recognizer wants full tags, as
+// its published list of languages writes them (legacy "iw" for Hebrew, "no"
+// for Norwegian, Mandarin for Chinese, Filipino for Tagalog, Punjabi in
+// Gurmukhi). Where a language is spoken in several countries the tag names
+// the one with most speakers. Languages without a model are left out.
 const QHash<QString, QString> &language_tags()
 {
     static const QHash<QString, QString> tags = {
-        {"af", "af-ZA"},      {"am", "am-ET"},          {"ar", "ar-EG"},          {"az", "az-AZ"},
-        {"be", "be-BY"},      {"bg", "bg-BG"},          {"bn", "bn-BD"},          {"bs", "bs-BA"},
-        {"ca", "ca-ES"},      {"cs", "cs-CZ"},          {"cy", "cy-GB"},          {"da", "da-DK"},
-        {"de", "de-DE"},      {"el", "el-GR"},          {"en", "en-US"},          {"es", "es-ES"},
-        {"et", "et-EE"},      {"fa", "fa-IR"},          {"fi", "fi-FI"},          {"fr", "fr-FR"},
-        {"ga", "ga-IE"},      {"gl", "gl-ES"},          {"gu", "gu-IN"},          {"hi", "hi-IN"},
-        {"hr", "hr-HR"},      {"hu", "hu-HU"},          {"hy", "hy-AM"},          {"id", "id-ID"},
-        {"is", "is-IS"},      {"it", "it-IT"},          {"iw", "he-IL"},          {"ja", "ja-JP"},
-        {"jw", "jv-ID"},      {"ka", "ka-GE"},          {"kk", "kk-KZ"},          {"km", "km-KH"},
-        {"kn", "kn-IN"},      {"ko", "ko-KR"},          {"ky", "ky-KG"},          {"lo", "lo-LA"},
-        {"lt", "lt-LT"},      {"lv", "lv-LV"},          {"mk", "mk-MK"},          {"ml", "ml-IN"},
-        {"mn", "mn-MN"},      {"mr", "mr-IN"},          {"ms", "ms-MY"},          {"mt", "mt-MT"},
-        {"my", "my-MM"},      {"ne", "ne-NP"},          {"nl", "nl-NL"},          {"no", "nb-NO"},
-        {"pa", "pa-Guru-IN"}, {"pl", "pl-PL"},          {"ps", "ps-AF"},          {"pt", "pt-BR"},
-        {"ro", "ro-RO"},      {"ru", "ru-RU"},          {"si", "si-LK"},          {"sk", "sk-SK"},
-        {"sl", "sl-SI"},      {"so", "so-SO"},          {"sq", "sq-AL"},          {"sr", "sr-RS"},
-        {"su", "su-ID"},      {"sv", "sv-SE"},          {"sw", "sw-TZ"},          {"ta", "ta-IN"},
-        {"te", "te-IN"},      {"th", "th-TH"},          {"tl", "fil-PH"},         {"tr", "tr-TR"},
-        {"uk", "uk-UA"},      {"ur", "ur-PK"},          {"uz", "uz-UZ"},          {"vi", "vi-VN"},
-        {"xh", "xh-ZA"},      {"zh-cn", "cmn-Hans-CN"}, {"zh-tw", "cmn-Hant-TW"}, {"zu", "zu-ZA"},
+        {"af", "af-ZA"},          {"am", "am-ET"}, {"ar", "ar-EG"}, {"az", "az-AZ"},
+        {"bg", "bg-BG"},          {"bn", "bn-BD"}, {"bs", "bs-BA"}, {"ca", "ca-ES"},
+        {"cs", "cs-CZ"},          {"da", "da-DK"}, {"de", "de-DE"}, {"el", "el-GR"},
+        {"en", "en-US"},          {"es", "es-ES"}, {"et", "et-EE"}, {"fa", "fa-IR"},
+        {"fi", "fi-FI"},          {"fr", "fr-FR"}, {"gl", "gl-ES"}, {"gu", "gu-IN"},
+        {"hi", "hi-IN"},          {"hr", "hr-HR"}, {"hu", "hu-HU"}, {"hy", "hy-AM"},
+        {"id", "id-ID"},          {"is", "is-IS"}, {"it", "it-IT"}, {"iw", "iw-IL"},
+        {"ja", "ja-JP"},          {"jw", "jv-ID"}, {"ka", "ka-GE"}, {"kk", "kk-KZ"},
+        {"km", "km-KH"},          {"kn", "kn-IN"}, {"ko", "ko-KR"}, {"lo", "lo-LA"},
+        {"lt", "lt-LT"},          {"lv", "lv-LV"}, {"mk", "mk-MK"}, {"ml", "ml-IN"},
+        {"mn", "mn-MN"},          {"mr", "mr-IN"}, {"ms", "ms-MY"}, {"my", "my-MM"},
+        {"ne", "ne-NP"},          {"nl", "nl-NL"}, {"no", "no-NO"}, {"pa", "pa-Guru-IN"},
+        {"pl", "pl-PL"},          {"pt", "pt-BR"}, {"ro", "ro-RO"}, {"ru", "ru-RU"},
+        {"si", "si-LK"},          {"sk", "sk-SK"}, {"sl", "sl-SI"}, {"sq", "sq-AL"},
+        {"sr", "sr-RS"},          {"st", "st-ZA"}, {"su", "su-ID"}, {"sv", "sv-SE"},
+        {"sw", "sw-TZ"},          {"ta", "ta-IN"}, {"te", "te-IN"}, {"th", "th-TH"},
+        {"tl", "fil-PH"},         {"tr", "tr-TR"}, {"uk", "uk-UA"}, {"ur", "ur-PK"},
+        {"uz", "uz-UZ"},          {"vi", "vi-VN"}, {"xh", "xh-ZA"}, {"zh-cn", "cmn-Hans-CN"},
+        {"zh-tw", "cmn-Hant-TW"}, {"zu", "zu-ZA"},
     };
     return tags;
 }
@@ -54,17 +54,41 @@ QString service_error_message(const QJsonObject &answer)
     return message.isString() ? message.toString() : QString();
 }
 
+// Text a and b joined by exactly one space, whatever blanks met at the join.
+QString join_with_space(const QString &a, const QString &b)
+{
+    qsizetype end = a.size();
+    while (end > 0 && a.at(end - 1).isSpace())
+        --end;
+    qsizetype start = 0;
+    while (start < b.size() && b.at(start).isSpace())
+        ++start;
+    return a.left(end) + QLatin1Char(' ') + b.mid(start);
+}
+
+// Speech with pauses comes back as several results, in order: the transcript
+// is the first alternative of each.
 Transcription read_results(const QJsonObject &answer)
 {
-    const QJsonArray results = answer.value(u"results").toArray();
-    const QJsonArray alternatives = results.at(0).toObject().value(u"alternatives").toArray();
-    if (alternatives.isEmpty())
+    bool heard = false;
+    QString text;
+    for (const QJsonValue &result : answer.value(u"results").toArray()) {
+        const QJsonArray alternatives = result.toObject().value(u"alternatives").toArray();
+        if (alternatives.isEmpty())
+            continue;
+        heard = true;
+        // Proto3 JSON leaves out empty strings: no transcript field is an empty one.
+        const QJsonValue transcript = alternatives.at(0).toObject().value(u"transcript");
+        if (!transcript.isUndefined() && !transcript.isString())
+            return failed(kUnreadableAnswer);
+        const QString piece = transcript.toString();
+        if (piece.isEmpty())
+            continue;
+        text = text.isEmpty() ? piece : join_with_space(text, piece);
+    }
+    if (!heard)
         return Failure(RecognitionFailure{RecognitionFailure::Kind::Unintelligible, {}});
-    // Proto3 JSON leaves out empty strings: no transcript field is an empty one.
-    const QJsonValue transcript = alternatives.at(0).toObject().value(u"transcript");
-    if (!transcript.isUndefined() && !transcript.isString())
-        return failed(kUnreadableAnswer);
-    return transcript.toString();
+    return text;
 }
 
 } // namespace
@@ -96,6 +120,11 @@ QString speech_language_tag(const QString &catalogue_code)
     return language_tags().value(catalogue_code, catalogue_code);
 }
 
+bool speech_language_supported(const QString &catalogue_code)
+{
+    return language_tags().contains(catalogue_code);
+}
+
 QByteArray build_recognize_body(const QByteArray &flac, int sample_rate,
                                 const QString &language_tag)
 {
@@ -114,7 +143,9 @@ Transcription parse_recognize_answer(int status, const QByteArray &body)
     const QString message = is_json ? service_error_message(doc.object()) : QString();
     if (status != 200) {
         if (!message.isEmpty())
-            return failed(QStringLiteral("%1 (codice HTTP %2)").arg(message).arg(status));
+            // One arg() call: a message holding "%1" stays as the service wrote it.
+            return failed(
+                QStringLiteral("%1 (codice HTTP %2)").arg(message, QString::number(status)));
         return failed(QStringLiteral("il servizio ha risposto con il codice HTTP %1.").arg(status));
     }
     if (!is_json)

@@ -24,10 +24,12 @@ struct SpeechSettings {
     QString problem() const;
 };
 
-// The service's BCP 47 tag for a catalogue code ("iw" -> "he-IL"); a code
-// with no known tag is passed on as it is, and the service's refusal of it
-// is what the user then reads.
+// The service's BCP 47 tag for a catalogue code ("iw" -> "iw-IL"); a code
+// with no known tag is passed on as it is.
 QString speech_language_tag(const QString &catalogue_code);
+
+// Whether the service has a model for the language of a catalogue code.
+bool speech_language_supported(const QString &catalogue_code);
 
 // The JSON body of one recognize request for FLAC audio.
 QByteArray build_recognize_body(const QByteArray &flac, int sample_rate,

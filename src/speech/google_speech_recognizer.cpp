@@ -3,7 +3,6 @@
 #include "flac_encoding.h"
 #include "microphone.h"
 #include "platform/network_wait.h"
-#include "utterance_detector.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
@@ -17,6 +16,11 @@ GoogleSpeechRecognizer::GoogleSpeechRecognizer(SpeechSettings settings, int requ
 GoogleSpeechRecognizer::~GoogleSpeechRecognizer()
 {
     release_microphone();
+}
+
+bool GoogleSpeechRecognizer::supports_language(const QString &lang_code) const
+{
+    return speech_language_supported(lang_code);
 }
 
 Result<void> GoogleSpeechRecognizer::open_microphone()
@@ -34,10 +38,10 @@ Result<Utterance> GoogleSpeechRecognizer::capture_utterance()
 {
     if (!m_microphone)
         return Failure(QStringLiteral("il microfono non è aperto."));
-    UtteranceDetector detector(Microphone::kSampleRate);
-    if (Result<void> captured = m_microphone->capture(detector); !captured)
-        return Failure(captured.error());
-    return Utterance{detector.utterance(), Microphone::kSampleRate};
+    Result<QByteArray> pcm = m_microphone->capture();
+    if (!pcm)
+        return Failure(pcm.error());
+    return Utterance{std::move(pcm).value(), Microphone::kSampleRate};
 }
 
 Transcription GoogleSpeechRecognizer::transcribe(const Utterance &utterance,

@@ -17,6 +17,7 @@ public:
     explicit GoogleSpeechRecognizer(SpeechSettings settings, int request_timeout_ms = 60000);
     ~GoogleSpeechRecognizer() override;
 
+    bool supports_language(const QString &lang_code) const override;
     // Checks the settings first, so a missing key never opens the microphone.
     Result<void> open_microphone() override;
     Result<Utterance> capture_utterance() override;

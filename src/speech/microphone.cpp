@@ -1,20 +1,35 @@
 #include "microphone.h"
 
+#include "platform/abandoned_threads.h"
+#include "platform/interruptible_wait.h"
 #include "utterance_detector.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSource>
-#include <QEventLoop>
 #include <QMediaDevices>
+#include <QPointer>
 #include <QThread>
-#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
-// How often the capture loop reads what arrived and looks whether its thread
-// was asked to stop; short enough that closing the window is not delayed.
+// How often the capture reads what arrived and looks whether it was asked to
+// stop; short enough that closing the window is not delayed.
 constexpr int kPollMs = 20;
+// How often it looks whether the device it opened is still there: when a
+// source goes away the audio system moves our stream to another one (even a
+// speaker's monitor) without telling the stream.
+constexpr int kDeviceCheckMs = 200;
+// How long closing waits for the device thread before leaving it behind;
+// shorter once opening has been given up on, as the device is hung then.
+constexpr int kCloseWaitMs = 2000;
+constexpr int kGiveUpWaitMs = 200;
+
+const QString kDeviceGone = QStringLiteral("il microfono non è più disponibile.");
 
 QAudioFormat capture_format()
 {
@@ -33,15 +48,135 @@ QString describe_audio_error(QAudio::Error error)
     case QAudio::IOError:
         return QStringLiteral("errore durante la lettura dal microfono.");
     case QAudio::FatalError:
-        return QStringLiteral("il microfono non è più disponibile.");
+        return kDeviceGone;
     default:
         return QStringLiteral("errore del microfono.");
     }
 }
 
+bool is_present(const QByteArray &device_id)
+{
+    const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
+    return std::any_of(inputs.begin(), inputs.end(),
+                       [&](const QAudioDevice &d) { return d.id() == device_id; });
+}
+
 } // namespace
 
-Microphone::Microphone() = default;
+// What the caller's thread and the device thread share.
+struct Microphone::Shared {
+    enum class Phase { Opening, Listening, Done };
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    Phase phase = Phase::Opening;
+    bool finished = false; // the device thread has let go of the device
+    bool heard = false;
+    QString error;
+    QByteArray utterance;
+
+    void set_listening()
+    {
+        std::lock_guard lock(mutex);
+        phase = Phase::Listening;
+        changed.notify_all();
+    }
+    void set_done(const Result<QByteArray> &outcome)
+    {
+        std::lock_guard lock(mutex);
+        phase = Phase::Done;
+        heard = outcome.ok();
+        error = outcome.error();
+        utterance = outcome.ok() ? outcome.value() : QByteArray();
+        changed.notify_all();
+    }
+    void set_finished()
+    {
+        std::lock_guard lock(mutex);
+        finished = true;
+        changed.notify_all();
+    }
+};
+
+namespace {
+
+const QString kInterrupted = QStringLiteral("ascolto interrotto.");
+
+// Listens until the utterance is complete, the device fails or goes, or the
+// caller asks to stop (by interrupting the device thread).
+Result<QByteArray> listen(QAudioSource &source, QIODevice *device_io, const QByteArray &device_id)
+{
+    // Qt deletes the device behind the QIODevice on a fatal stream error.
+    QPointer<QIODevice> input = device_io;
+    UtteranceDetector detector(Microphone::kSampleRate);
+    QString failure;
+    InterruptibleWait wait(kPollMs);
+    const auto fail = [&](const QString &reason) {
+        failure = reason;
+        wait.quit();
+    };
+    const auto take = [&] {
+        if (input && detector.feed(input->readAll()))
+            wait.quit();
+    };
+    int since_check_ms = 0;
+    wait.on_poll([&] {
+        if (!input || source.error() != QAudio::NoError) {
+            fail(input ? describe_audio_error(source.error()) : kDeviceGone);
+            return;
+        }
+        since_check_ms += kPollMs;
+        if (since_check_ms >= kDeviceCheckMs) {
+            since_check_ms = 0;
+            if (!is_present(device_id)) {
+                fail(kDeviceGone);
+                return;
+            }
+        }
+        take();
+    });
+    QObject::connect(input, &QIODevice::readyRead, wait.context(), take);
+    if (wait.run() == InterruptibleWait::End::Interrupted)
+        return Failure(kInterrupted);
+    if (!failure.isNull())
+        return Failure(failure);
+    // What was heard last may have come from wherever the stream was moved.
+    if (!is_present(device_id))
+        return Failure(kDeviceGone);
+    return detector.utterance();
+}
+
+void run_device(Microphone::Shared &shared)
+{
+    Result<QByteArray> outcome = Failure(kInterrupted);
+    {
+        const QAudioDevice device = QMediaDevices::defaultAudioInput();
+        if (device.isNull()) {
+            shared.set_done(Failure(QStringLiteral("nessun microfono disponibile nel sistema.")));
+            shared.set_finished();
+            return;
+        }
+        QAudioSource source(device, capture_format());
+        QIODevice *input = source.start();
+        if (!input || source.error() != QAudio::NoError) {
+            outcome = Failure(describe_audio_error(source.error()));
+        } else if (!QThread::currentThread()->isInterruptionRequested()) {
+            shared.set_listening();
+            outcome = listen(source, input, device.id());
+        }
+        source.stop();
+    }
+    // Released by now: the caller learns the outcome with the device closed.
+    shared.set_done(outcome);
+    shared.set_finished();
+}
+
+} // namespace
+
+Microphone::Microphone(int open_timeout_ms)
+    : m_open_timeout_ms(open_timeout_ms)
+{
+}
 
 Microphone::~Microphone()
 {
@@ -50,59 +185,79 @@ Microphone::~Microphone()
 
 Result<void> Microphone::open()
 {
-    const QAudioDevice device = QMediaDevices::defaultAudioInput();
-    if (device.isNull())
-        return Failure(QStringLiteral("nessun microfono disponibile nel sistema."));
-    m_source = std::make_unique<QAudioSource>(device, capture_format());
-    m_input = m_source->start();
-    if (!m_input || m_source->error() != QAudio::NoError) {
-        const QString reason = describe_audio_error(m_source->error());
+    close();
+    m_shared = std::make_shared<Shared>();
+    m_thread = QThread::create([shared = m_shared] { run_device(*shared); });
+    m_thread->start();
+
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(m_open_timeout_ms);
+    std::unique_lock lock(m_shared->mutex);
+    while (m_shared->phase == Shared::Phase::Opening) {
+        if (QThread::currentThread()->isInterruptionRequested()) {
+            lock.unlock();
+            release(kGiveUpWaitMs);
+            return Failure(kInterrupted);
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            lock.unlock();
+            release(kGiveUpWaitMs);
+            return Failure(QStringLiteral("il sistema audio non risponde: il microfono non si è "
+                                          "aperto entro %1 secondi.")
+                               .arg(m_open_timeout_ms / 1000));
+        }
+        m_shared->changed.wait_for(lock, std::chrono::milliseconds(kPollMs));
+    }
+    if (m_shared->phase == Shared::Phase::Done) {
+        const QString reason = m_shared->error;
+        lock.unlock();
         close();
         return Failure(reason);
     }
     return {};
 }
 
-Result<void> Microphone::capture(UtteranceDetector &detector)
+Result<QByteArray> Microphone::capture()
 {
-    if (!m_input)
+    if (!m_shared)
         return Failure(QStringLiteral("il microfono non è aperto."));
-    Result<void> outcome;
-    QEventLoop loop;
-    const auto take = [&] {
-        if (detector.feed(m_input->readAll()))
-            loop.quit();
-    };
-    QTimer poll;
-    poll.setInterval(kPollMs);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    std::unique_lock lock(m_shared->mutex);
+    while (m_shared->phase != Shared::Phase::Done) {
         if (QThread::currentThread()->isInterruptionRequested()) {
-            outcome = Failure(QStringLiteral("ascolto interrotto."));
-            loop.quit();
-        } else if (m_source->error() != QAudio::NoError) {
-            outcome = Failure(describe_audio_error(m_source->error()));
-            loop.quit();
-        } else {
-            take();
+            m_thread->requestInterruption();
+            return Failure(kInterrupted);
         }
-    });
-    QObject::connect(m_input, &QIODevice::readyRead, &loop, take);
-    poll.start();
-    loop.exec();
-    QObject::disconnect(m_input, nullptr, &loop, nullptr);
-    return outcome;
+        m_shared->changed.wait_for(lock, std::chrono::milliseconds(kPollMs));
+    }
+    if (!m_shared->heard)
+        return Failure(m_shared->error);
+    return m_shared->utterance;
 }
 
 void Microphone::close() noexcept
 {
-    // The outcome has been reported by now; nothing here may raise another.
-    try {
-        if (m_source)
-            m_source->stop();
-        m_input = nullptr;
-        m_source.reset();
-    } catch (...) {
-        m_input = nullptr;
-        (void)m_source.release();
+    release(kCloseWaitMs);
+}
+
+void Microphone::release(int wait_ms) noexcept
+{
+    if (!m_thread)
+        return;
+    m_thread->requestInterruption();
+    bool finished = false;
+    {
+        std::unique_lock lock(m_shared->mutex);
+        finished = m_shared->changed.wait_for(lock, std::chrono::milliseconds(wait_ms),
+                                              [this] { return m_shared->finished; });
     }
+    if (finished) {
+        m_thread->wait();
+        delete m_thread;
+    } else {
+        // Blocked in the audio system: it lets go of the device by itself
+        // if the call ever returns, and the process ends without waiting.
+        note_abandoned_thread();
+    }
+    m_thread = nullptr;
+    m_shared.reset();
 }

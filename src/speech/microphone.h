@@ -2,35 +2,43 @@
 
 #include "platform/result.h"
 
+#include <QByteArray>
 #include <QString>
-#include <functional>
 #include <memory>
 
-class QAudioSource;
-class QIODevice;
-class UtteranceDetector;
+class QThread;
 
-// The system's default input, captured as 16 kHz mono 16-bit PCM. Lives on
-// the thread that uses it.
+// The system's default input, captured as 16 kHz mono 16-bit PCM, one
+// utterance at a time. Used from one thread; the device itself lives on a
+// thread of its own, so that an audio system that hangs can be given up on
+// instead of holding the caller for ever.
 class Microphone {
 public:
     static constexpr int kSampleRate = 16000;
+    // How long opening may take before the audio system counts as hung.
+    static constexpr int kOpenTimeoutMs = 5000;
 
-    Microphone();
+    explicit Microphone(int open_timeout_ms = kOpenTimeoutMs);
     ~Microphone();
     Microphone(const Microphone &) = delete;
     Microphone &operator=(const Microphone &) = delete;
 
-    // Opens the default input and starts capturing.
+    // Opens the default input and starts listening.
     Result<void> open();
 
-    // Feeds captured audio to the detector until it completes; fails when the
-    // device fails or the thread's interruption is requested.
-    Result<void> capture(UtteranceDetector &detector);
+    // Waits, with no time-out, until one utterance has been heard; fails when
+    // the device fails or disappears, or the calling thread's interruption is
+    // requested. The device is let go of before it returns.
+    Result<QByteArray> capture();
 
     void close() noexcept;
 
+    struct Shared;
+
 private:
-    std::unique_ptr<QAudioSource> m_source;
-    QIODevice *m_input = nullptr; // owned by m_source
+    void release(int wait_ms) noexcept;
+
+    int m_open_timeout_ms;
+    std::shared_ptr<Shared> m_shared;
+    QThread *m_thread = nullptr;
 };

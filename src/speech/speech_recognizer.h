@@ -32,6 +32,12 @@ class SpeechRecognizer {
 public:
     virtual ~SpeechRecognizer() = default;
 
+    // Whether the service can recognise speech in this language at all.
+    virtual bool supports_language(const QString &lang_code) const
+    {
+        (void)lang_code;
+        return true;
+    }
     // Also fails, before touching any device, when the recognizer is not
     // configured to reach its service.
     virtual Result<void> open_microphone() = 0;

@@ -12,8 +12,11 @@ class VoiceInputThread : public QThread {
 
 public:
     explicit VoiceInputThread(QString lang_code, QObject *parent = nullptr);
+    // language_name is how a refusal names the language to the user.
+    VoiceInputThread(QString lang_code, QString language_name, QObject *parent = nullptr);
 
     const QString lang_code;
+    const QString language_name;
 
 signals:
     void result(const QString &text);

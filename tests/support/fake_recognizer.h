@@ -57,6 +57,7 @@ struct FakeRecognizerState {
     // What the next recognizers do.
     bool open_ok = true;
     QString open_error = QStringLiteral("nessun microfono");
+    QStringList unsupported_languages;
     bool capture_ok = true;
     QString capture_error = QStringLiteral("flusso audio interrotto");
     Transcription outcome = QStringLiteral("ciao");
@@ -69,6 +70,7 @@ struct FakeRecognizerState {
     std::atomic<int> created{0};
     std::atomic<int> opened{0};
     std::atomic<int> released{0};
+    std::atomic<int> released_at_transcribe{-1}; // releases counted when transcribe began
     std::atomic<bool> capturing{false};
     QStringList languages() const
     {
@@ -86,6 +88,11 @@ public:
         : m_state(std::move(state))
     {
         ++m_state->created;
+    }
+
+    bool supports_language(const QString &lang_code) const override
+    {
+        return !m_state->unsupported_languages.contains(lang_code);
     }
 
     Result<void> open_microphone() override
@@ -110,6 +117,7 @@ public:
 
     Transcription transcribe(const Utterance &, const QString &lang_code) override
     {
+        m_state->released_at_transcribe = m_state->released.load();
         QMutexLocker lock(&m_state->mutex);
         m_state->m_languages.append(lang_code);
         return m_state->outcome;
