@@ -17,6 +17,7 @@ private slots:
     void outcome_does_not_depend_on_piece_size_data();
     void outcome_does_not_depend_on_piece_size();
     void input_after_the_end_is_ignored();
+    void speech_that_goes_on_is_cut_under_the_service_limit();
 
 private:
     QByteArray m_sentence; // one sentence, quiet ends trimmed
@@ -148,6 +149,22 @@ void TestUtteranceDetector::input_after_the_end_is_ignored()
     const QByteArray utterance = detector.utterance();
     QVERIFY(detector.feed(m_sentence + silence(1000)));
     QCOMPARE(detector.utterance(), utterance);
+}
+
+void TestUtteranceDetector::speech_that_goes_on_is_cut_under_the_service_limit()
+{
+    // The service refuses a whole request of more than a minute of audio.
+    static_assert(kMaxUtteranceMs <= 55000);
+    QByteArray pcm = silence(1000);
+    while (duration_ms(pcm) < 70000)
+        pcm += m_sentence + silence(300);
+    const Fed fed = feed_all(pcm, 4096);
+    QVERIFY(fed.complete);
+    QCOMPARE(duration_ms(fed.utterance), double(kMaxUtteranceMs));
+    // What was heard up to the limit, from its usual margin on.
+    QCOMPARE(pcm.indexOf(fed.utterance), silence(1000 - kKeepBeforeMs).size());
+    QVERIFY2(fed.done_ms <= 1000 - kKeepBeforeMs + kMaxUtteranceMs + 20,
+             qPrintable(QStringLiteral("completed after %1 ms").arg(fed.done_ms)));
 }
 
 QTEST_GUILESS_MAIN(TestUtteranceDetector)

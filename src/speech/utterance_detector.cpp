@@ -47,6 +47,7 @@ struct UtteranceDetector::State {
     bool is_speech(const int16_t *samples);
     void on_frame(const char *bytes);
     void end_of_pause();
+    void end_at_limit();
     void keep_only_last(qsizetype bytes);
 };
 
@@ -86,11 +87,23 @@ void UtteranceDetector::State::on_frame(const char *bytes)
     if (speech) {
         voice_end = history.size();
         silence_ms = 0;
-        return;
+    } else {
+        silence_ms += kFrameMs;
+        if (silence_ms >= kEndSilenceMs) {
+            end_of_pause();
+            return;
+        }
     }
-    silence_ms += kFrameMs;
-    if (silence_ms >= kEndSilenceMs)
-        end_of_pause();
+    if (history.size() >= qsizetype(kMaxUtteranceMs) * bytes_per_ms)
+        end_at_limit();
+}
+
+void UtteranceDetector::State::end_at_limit()
+{
+    phase = Phase::Complete;
+    utterance = history.left(qsizetype(kMaxUtteranceMs) * bytes_per_ms);
+    speech_end_sample = history_origin + voice_end / kBytesPerSample;
+    history.clear();
 }
 
 void UtteranceDetector::State::end_of_pause()

@@ -19,10 +19,15 @@ inline constexpr int kEndSilenceMs = 800;
 inline constexpr int kKeepBeforeMs = 500;
 // Audio kept after the last voiced frame, for the same reason at the end.
 inline constexpr int kKeepAfterMs = 500;
+// Longest utterance, margins included: the service takes at most one minute of
+// audio per request and refuses all of a longer one, so speech that goes on
+// is cut here, safely under that, and what was heard is sent.
+inline constexpr int kMaxUtteranceMs = 50000;
 } // namespace utterance_tuning
 
 // Finds one utterance in 16-bit mono PCM fed in pieces of any size: waits for
-// speech with no time-out and completes when the speaker pauses. Pure: no
+// speech with no time-out and completes when the speaker pauses, or once the
+// utterance reaches its longest. Pure: no
 // device, no clock; the outcome depends only on the samples.
 class UtteranceDetector {
 public:
