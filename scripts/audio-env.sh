@@ -1,6 +1,9 @@
 # Headless audio for the tests: a private PulseAudio server with a null sink
 # "spk" as the speaker and a virtual microphone "virtmic" fed through the null
 # sink "micsink". Source this file, then call audio_env_start / audio_env_stop.
+# Run as a command, it serves tests that need a server of their own (one they
+# may kill): "audio-env.sh start" starts one and prints its variables as
+# NAME=value lines; "audio-env.sh stop DIR" stops the one living in DIR.
 # Speech-dispatcher is spawned on demand by the tests inside the same
 # XDG_RUNTIME_DIR and is stopped with the rest.
 
@@ -39,6 +42,8 @@ PA
   # blocks unless one low-latency reader keeps the source running.
   parec --latency-msec=20 -d virtmic --rate=16000 --channels=1 >/dev/null 2>&1 </dev/null &
   AUDIO_ENV_READER_PID=$!
+  echo "$AUDIO_ENV_PULSE_PID" >"$AUDIO_ENV_DIR/pulse.pid"
+  echo "$AUDIO_ENV_READER_PID" >"$AUDIO_ENV_DIR/reader.pid"
   export AUDIO_ENV_DIR AUDIO_ENV_PULSE_PID AUDIO_ENV_READER_PID
 }
 
@@ -91,3 +96,29 @@ audio_env_stop() {
   rm -rf "$AUDIO_ENV_DIR"
   unset AUDIO_ENV_DIR
 }
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  set -eu
+  case "${1:-}" in
+    start)
+      audio_env_start
+      echo "AUDIO_ENV_DIR=$AUDIO_ENV_DIR"
+      echo "PULSE_SERVER=$PULSE_SERVER"
+      echo "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR"
+      echo "AUDIO_ENV_PULSE_PID=$AUDIO_ENV_PULSE_PID"
+      echo "AUDIO_ENV_READER_PID=$AUDIO_ENV_READER_PID"
+      ;;
+    stop)
+      AUDIO_ENV_DIR="${2:?usage: audio-env.sh stop DIR}"
+      [ -d "$AUDIO_ENV_DIR" ] || exit 0
+      export XDG_RUNTIME_DIR="$AUDIO_ENV_DIR/run"
+      AUDIO_ENV_PULSE_PID="$(cat "$AUDIO_ENV_DIR/pulse.pid" 2>/dev/null || true)"
+      AUDIO_ENV_READER_PID="$(cat "$AUDIO_ENV_DIR/reader.pid" 2>/dev/null || true)"
+      audio_env_stop
+      ;;
+    *)
+      echo "usage: audio-env.sh start | stop DIR" >&2
+      exit 2
+      ;;
+  esac
+fi

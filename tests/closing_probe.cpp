@@ -6,11 +6,16 @@
 //   type <objectName> <t>  sets a line edit's text
 //   close                  closes the window as the title bar would
 // "ready" is printed once the window is shown, "abandoned <n>" once it is gone.
+// Every message box is printed as "box <title>\t<text>" and answered with OK,
+// and every new text of the input field as "input <text>", so a test can
+// follow what the user would see.
 #include "app/main_window.h"
 #include "app/real_services.h"
 #include "app/toolkit_translation.h"
 #include "support/fake_services.h"
+#include "support/modal.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -61,6 +66,21 @@ int main(int argc, char *argv[])
                 run(command);
             }
         });
+        const auto say = [](const QString &line) {
+            std::printf("%s\n", line.toUtf8().constData());
+            std::fflush(stdout);
+        };
+        ModalAnswer boxes([&](QWidget *widget) {
+            auto *box = qobject_cast<QMessageBox *>(widget);
+            if (!box)
+                return;
+            say(QStringLiteral("box ") + box->windowTitle() + '\t' + box->text());
+            if (QAbstractButton *ok = box->button(QMessageBox::Ok))
+                ok->click();
+        });
+        if (auto *edit = window.findChild<QLineEdit *>(QStringLiteral("input_text")))
+            QObject::connect(edit, &QLineEdit::textChanged, &window,
+                             [&](const QString &text) { say(QStringLiteral("input ") + text); });
         std::printf("ready\n");
         std::fflush(stdout);
         status = app.exec();

@@ -20,3 +20,14 @@ set_property(TEST tst_dictation_no_microphone APPEND PROPERTY ENVIRONMENT
 
 traduttore_add_test(tst_speech_client SOURCES tst_speech_client.cpp)
 target_link_libraries(tst_speech_client PRIVATE traduttore_dictation_support)
+target_compile_definitions(traduttore_dictation_support PRIVATE
+  AUDIO_ENV_SCRIPT="${PROJECT_SOURCE_DIR}/scripts/audio-env.sh")
+
+# Faults of the audio system during a dictation in the real window; each case
+# starts an audio server of its own.
+traduttore_add_test(tst_dictation_audio_system SOURCES tst_dictation_audio_system.cpp
+  LABELS audio TIMEOUT 180)
+target_link_libraries(tst_dictation_audio_system PRIVATE traduttore_dictation_support)
+target_compile_definitions(tst_dictation_audio_system PRIVATE
+  CLOSING_PROBE="$<TARGET_FILE:closing_probe>")
+add_dependencies(tst_dictation_audio_system closing_probe)

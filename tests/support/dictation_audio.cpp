@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <signal.h>
 
 namespace dictation_audio {
 
@@ -125,6 +126,88 @@ bool write_wav(const QString &path, const QByteArray &pcm)
     out << data_size;
     out.writeRawData(pcm.constData(), int(pcm.size()));
     return out.status() == QDataStream::Ok;
+}
+
+namespace {
+
+QProcessEnvironment with_server(QProcessEnvironment env, const QString &pulse_server)
+{
+    if (!pulse_server.isEmpty())
+        env.insert(QStringLiteral("PULSE_SERVER"), pulse_server);
+    return env;
+}
+
+} // namespace
+
+int recording_streams_of(qint64 pid, const QString &pulse_server)
+{
+    QProcess pactl;
+    pactl.setProcessEnvironment(
+        with_server(QProcessEnvironment::systemEnvironment(), pulse_server));
+    pactl.start(QStringLiteral("pactl"), {"list", "source-outputs"});
+    if (!pactl.waitForFinished(5000) || pactl.exitCode() != 0)
+        return -1;
+    const QByteArray mark = "application.process.id = \"" + QByteArray::number(pid) + '"';
+    return int(pactl.readAllStandardOutput().count(mark));
+}
+
+PrivateAudioServer::PrivateAudioServer()
+{
+    QProcess script;
+    script.start(QStringLiteral("bash"), {QStringLiteral(AUDIO_ENV_SCRIPT), "start"});
+    if (!script.waitForFinished(30000) || script.exitCode() != 0) {
+        m_error = QStringLiteral("audio-env.sh start failed: ") +
+                  QString::fromLocal8Bit(script.readAllStandardError());
+        return;
+    }
+    for (const QByteArray &line : script.readAllStandardOutput().split('\n')) {
+        const QString text = QString::fromLocal8Bit(line);
+        const QString name = text.section('=', 0, 0);
+        const QString value = text.section('=', 1);
+        if (name == "AUDIO_ENV_DIR")
+            m_dir = value;
+        else if (name == "PULSE_SERVER")
+            m_pulse_server = value;
+        else if (name == "AUDIO_ENV_PULSE_PID")
+            m_pid = value.toLongLong();
+    }
+    if (m_dir.isEmpty() || m_pulse_server.isEmpty() || m_pid <= 0)
+        m_error = QStringLiteral("audio-env.sh start printed no server");
+}
+
+PrivateAudioServer::~PrivateAudioServer()
+{
+    if (m_dir.isEmpty())
+        return;
+    signal(SIGCONT); // a stopped server could not take the request to end
+    QProcess script;
+    script.start(QStringLiteral("bash"), {QStringLiteral(AUDIO_ENV_SCRIPT), "stop", m_dir});
+    script.waitForFinished(30000);
+}
+
+void PrivateAudioServer::signal(int sig) const
+{
+    if (m_pid > 0)
+        ::kill(pid_t(m_pid), sig);
+}
+
+QByteArray PrivateAudioServer::pactl(const QStringList &args) const
+{
+    QProcess process;
+    process.setProcessEnvironment(environment(QProcessEnvironment::systemEnvironment()));
+    process.start(QStringLiteral("pactl"), args);
+    if (!process.waitForFinished(5000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return {};
+    QByteArray out = process.readAllStandardOutput();
+    if (out.isNull())
+        out = QByteArray("");
+    return out;
+}
+
+QProcessEnvironment PrivateAudioServer::environment(QProcessEnvironment base) const
+{
+    return with_server(std::move(base), m_pulse_server);
 }
 
 int recording_streams()

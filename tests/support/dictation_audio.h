@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 // 16 kHz mono 16-bit PCM for the dictation tests and benchmarks.
 namespace dictation_audio {
@@ -27,6 +29,39 @@ inline double duration_ms(const QByteArray &pcm)
 
 // Recording streams open on the test audio server; -1 when pactl failed.
 int recording_streams();
+
+// Recording streams of one process on a server (PULSE_SERVER's value, empty
+// for the test audio server); -1 when pactl failed.
+int recording_streams_of(qint64 pid, const QString &pulse_server = {});
+
+// A PulseAudio server of a test's own, laid out like the shared one by
+// scripts/audio-env.sh, for cases that kill or change their server: the other
+// tests keep theirs. Stopped when destroyed.
+class PrivateAudioServer {
+public:
+    PrivateAudioServer();
+    ~PrivateAudioServer();
+    PrivateAudioServer(const PrivateAudioServer &) = delete;
+    PrivateAudioServer &operator=(const PrivateAudioServer &) = delete;
+
+    bool ok() const { return m_pid > 0; }
+    const QString &error() const { return m_error; }
+    const QString &pulse_server() const { return m_pulse_server; }
+    qint64 pid() const { return m_pid; }
+
+    // Sends a signal to the server process (SIGKILL, SIGSTOP, SIGCONT).
+    void signal(int sig) const;
+    // Runs pactl against this server: its output, or a null array when it failed.
+    QByteArray pactl(const QStringList &args) const;
+    // base with PULSE_SERVER pointing here.
+    QProcessEnvironment environment(QProcessEnvironment base) const;
+
+private:
+    QString m_dir;
+    QString m_pulse_server;
+    qint64 m_pid = 0;
+    QString m_error;
+};
 
 // Writes PCM as a WAV file.
 bool write_wav(const QString &path, const QByteArray &pcm);
