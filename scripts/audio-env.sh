@@ -42,6 +42,13 @@ PA
   # blocks unless one low-latency reader keeps the source running.
   parec --latency-msec=20 -d virtmic --rate=16000 --channels=1 >/dev/null 2>&1 </dev/null &
   AUDIO_ENV_READER_PID=$!
+  # The chain runs only after the null sink's first long block (about 2 s);
+  # until then a new stream takes that long to open. Its data has flowed once
+  # the reader's stream shows a buffer latency.
+  for i in $(seq 1 200); do
+    if pactl list source-outputs 2>/dev/null | grep -q "Buffer Latency: [1-9]"; then break; fi
+    sleep 0.05
+  done
   echo "$AUDIO_ENV_PULSE_PID" >"$AUDIO_ENV_DIR/pulse.pid"
   echo "$AUDIO_ENV_READER_PID" >"$AUDIO_ENV_DIR/reader.pid"
   export AUDIO_ENV_DIR AUDIO_ENV_PULSE_PID AUDIO_ENV_READER_PID

@@ -20,8 +20,6 @@ set_property(TEST tst_dictation_no_microphone APPEND PROPERTY ENVIRONMENT
 
 traduttore_add_test(tst_speech_client SOURCES tst_speech_client.cpp)
 target_link_libraries(tst_speech_client PRIVATE traduttore_dictation_support)
-target_compile_definitions(traduttore_dictation_support PRIVATE
-  AUDIO_ENV_SCRIPT="${PROJECT_SOURCE_DIR}/scripts/audio-env.sh")
 
 # Faults of the audio system during a dictation in the real window; each case
 # starts an audio server of its own.
