@@ -2,6 +2,7 @@
 #include "support/fake_http_server.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 // Closing the window must end the process at once and cleanly whatever the
@@ -13,6 +14,7 @@ private slots:
     void idle_window_closes();
     void close_while_translation_waits_on_a_silent_server();
     void close_while_dictation_waits_for_speech();
+    void close_while_dictation_uploads_to_a_silent_server();
 
 private:
     void start_probe(QProcess &process, const QProcessEnvironment &env);
@@ -84,6 +86,42 @@ void TestClosing::close_while_dictation_waits_for_speech()
     process.write("close\n");
     expect_clean_exit(process);
     QVERIFY(server.requests().isEmpty());
+}
+
+void TestClosing::close_while_dictation_uploads_to_a_silent_server()
+{
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        QSKIP("needs the headless audio server of scripts/test.sh");
+    QString error;
+    const QByteArray speech =
+        dictation_audio::speech(QStringLiteral("Buongiorno a tutti."), &error);
+    QVERIFY2(!speech.isEmpty(), qPrintable(error));
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("utterance.wav"));
+    QVERIFY(dictation_audio::write_wav(wav, dictation_audio::silence(400) + speech));
+
+    FakeHttpServer server([](const HttpRequest &) {
+        HttpResponse r;
+        r.never_answer = true;
+        return r;
+    });
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TRADUTTORE_SPEECH_KEY", "test-key");
+    env.insert("TRADUTTORE_SPEECH_URL", server.url("/v1/speech:recognize").toString());
+    const int before = dictation_audio::recording_streams();
+    QVERIFY(before >= 0);
+    QProcess process;
+    start_probe(process, env);
+    process.write("click voice_input_button\n");
+    QTRY_COMPARE_WITH_TIMEOUT(dictation_audio::recording_streams(), before + 1, 10000);
+    QProcess player;
+    player.start(QStringLiteral("paplay"), {"--device=micsink", wav});
+    QVERIFY(player.waitForFinished(15000));
+    // The utterance is in and uploading; the service never answers.
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 15000);
+    QCOMPARE(dictation_audio::recording_streams(), before);
+    process.write("close\n");
+    expect_clean_exit(process);
 }
 
 QTEST_GUILESS_MAIN(TestClosing)

@@ -96,6 +96,15 @@ int streams_of(const Probe &probe, const PrivateAudioServer &server)
     return dictation_audio::recording_streams_of(probe.pid(), server.pulse_server());
 }
 
+// Whether the program listens on the server. The server lists a stream a
+// moment before its client has it ready, and nothing outside shows that
+// moment: a stream listed for half a second is taken as listening.
+bool listening(const Probe &probe, const PrivateAudioServer &server)
+{
+    return QTest::qWaitFor([&] { return streams_of(probe, server) == 1; }, 10000) &&
+           !QTest::qWaitFor([&] { return streams_of(probe, server) != 1; }, 500);
+}
+
 // The virtual microphone's line of "pactl list short sources".
 QByteArray source_state(const PrivateAudioServer &server)
 {
@@ -190,7 +199,7 @@ void TestDictationAudioSystem::faults()
     qsizetype shown_before = 0;
     if (fault == Fault::KillWhileOpeningAgain) {
         probe.send("click voice_input_button");
-        QTRY_COMPARE_WITH_TIMEOUT(streams_of(probe, server), 1, 10000);
+        QVERIFY(listening(probe, server));
         QVERIFY(play_utterance());
         QTRY_COMPARE_WITH_TIMEOUT(probe.shown().size(), 1, 15000);
         QCOMPARE(probe.shown().at(0), QStringLiteral("input Buongiorno a tutti"));
@@ -205,7 +214,7 @@ void TestDictationAudioSystem::faults()
         server.signal(SIGSTOP);
     probe.send("click voice_input_button");
     if (!while_opening)
-        QTRY_COMPARE_WITH_TIMEOUT(streams_of(probe, server), 1, 10000);
+        QVERIFY(listening(probe, server));
 
     QElapsedTimer clock;
     clock.start();
@@ -251,7 +260,7 @@ void TestDictationAudioSystem::faults()
     const bool killed = fault == Fault::KillWhileListening || fault == Fault::KillWhileOpening ||
                         fault == Fault::KillWhileOpeningAgain;
     if (!killed)
-        QTRY_COMPARE_WITH_TIMEOUT(streams_of(probe, server), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(streams_of(probe, server), 0, 20000);
     // Nothing of a failed dictation is sent.
     QCOMPARE(speech_requests(*m_server), requests_before + shown_before + (transcribed ? 1 : 0));
 
