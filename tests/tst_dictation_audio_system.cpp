@@ -259,8 +259,10 @@ void TestDictationAudioSystem::faults()
     // Let go of, on a server still there to tell.
     const bool killed = fault == Fault::KillWhileListening || fault == Fault::KillWhileOpening ||
                         fault == Fault::KillWhileOpeningAgain;
+    // A server that hung lets the given-up stream go once it has caught up,
+    // which has taken up to about 20 s under sanitizers.
     if (!killed)
-        QTRY_COMPARE_WITH_TIMEOUT(streams_of(probe, server), 0, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(streams_of(probe, server), 0, 45000);
     // Nothing of a failed dictation is sent.
     QCOMPARE(speech_requests(*m_server), requests_before + shown_before + (transcribed ? 1 : 0));
 

@@ -168,10 +168,12 @@ PrivateAudioServer::PrivateAudioServer()
             m_dir = value;
         else if (name == "PULSE_SERVER")
             m_pulse_server = value;
+        else if (name == "XDG_RUNTIME_DIR")
+            m_runtime_dir = value;
         else if (name == "AUDIO_ENV_PULSE_PID")
             m_pid = value.toLongLong();
     }
-    if (m_dir.isEmpty() || m_pulse_server.isEmpty() || m_pid <= 0)
+    if (m_dir.isEmpty() || m_pulse_server.isEmpty() || m_runtime_dir.isEmpty() || m_pid <= 0)
         m_error = QStringLiteral("audio-env.sh start printed no server");
 }
 
@@ -207,6 +209,7 @@ QByteArray PrivateAudioServer::pactl(const QStringList &args) const
 
 QProcessEnvironment PrivateAudioServer::environment(QProcessEnvironment base) const
 {
+    base.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime_dir);
     return with_server(std::move(base), m_pulse_server);
 }
 

@@ -53,12 +53,14 @@ public:
     void signal(int sig) const;
     // Runs pactl against this server: its output, or a null array when it failed.
     QByteArray pactl(const QStringList &args) const;
-    // base with PULSE_SERVER pointing here.
+    // base with PULSE_SERVER pointing here, and XDG_RUNTIME_DIR too, so that a
+    // speech-dispatcher that a program spawns plays here and ends with it.
     QProcessEnvironment environment(QProcessEnvironment base) const;
 
 private:
     QString m_dir;
     QString m_pulse_server;
+    QString m_runtime_dir;
     qint64 m_pid = 0;
     QString m_error;
 };
