@@ -1,7 +1,9 @@
+#include "app/main_window.h"
 #include "speech/tts_manager_dialog.h"
 #include "speech/voice_catalog.h"
 #include "support/fake_services.h"
 #include "support/fake_speech_engine.h"
+#include "support/modal.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -145,6 +147,7 @@ private slots:
     void listed_once_and_again_when_a_voice_went_missing();
     void a_new_listing_while_open_keeps_the_choices();
     void without_engine_lists_nothing();
+    void the_window_lists_once_it_is_on_screen();
 };
 
 void TestTtsManagerDialog::lists_voices_in_engine_order_under_their_labels()
@@ -448,6 +451,31 @@ void TestTtsManagerDialog::without_engine_lists_nothing()
     QVERIFY(open.ok);
     QCOMPARE(voice_list(&open.dialog)->topLevelItemCount(), 0);
     QVERIFY(open.dialog.get_selected_voices().isEmpty());
+}
+
+void TestTtsManagerDialog::the_window_lists_once_it_is_on_screen()
+{
+    auto speech = speech_with(kInstalled);
+    ScopedServices services(fake_speech_services(speech, no_services()));
+    MainWindow window;
+    QCoreApplication::processEvents();
+    // Nothing is listed while the window is built and not yet drawn.
+    QCOMPARE(speech->listings(), 0);
+    window.show();
+    QTRY_COMPARE(speech->listings(), 1);
+
+    // The dialog then opens with every voice at once.
+    bool listed_at_once = false;
+    ModalAnswer answer([&](QWidget *dialog) {
+        listed_at_once = voice_list(dialog)->isEnabled() &&
+                         voice_list(dialog)->topLevelItemCount() == int(kInstalled.size());
+        press_dialog_button(dialog, QDialogButtonBox::Cancel);
+    });
+    QTRY_VERIFY(VoiceCatalog::instance().listing());
+    window.findChild<QPushButton *>(QStringLiteral("tts_manager_button"))->click();
+    QVERIFY(answer.ran());
+    QVERIFY(listed_at_once);
+    QCOMPARE(speech->listings(), 1);
 }
 
 QTEST_MAIN(TestTtsManagerDialog)

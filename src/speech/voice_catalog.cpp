@@ -109,7 +109,9 @@ void VoiceCatalog::refresh_if_stale()
     const quint64 generation = services_generation();
     if (m_running && m_running_generation == generation)
         return;
-    const bool fresh = m_listing && m_generation == generation &&
+    // No voices at all more likely means the service was not reachable than
+    // a system without voices: that is not kept, and asked again next time.
+    const bool fresh = m_listing && !m_listing->voices.isEmpty() && m_generation == generation &&
                        std::chrono::steady_clock::now() - m_listed_at < kMaxAge;
     if (fresh)
         return;
