@@ -7,6 +7,7 @@
 #include "platform/services.h"
 #include "speech/qt_speech_engine.h"
 #include "speech/tts_manager_dialog.h"
+#include "speech/voice_catalog.h"
 #include "support/fake_services.h"
 #include "support/modal.h"
 #include "support/sink_recorder.h"
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 #include <algorithm>
 #include <cstdio>
 
@@ -92,12 +92,12 @@ void bench_dialog()
         auto *list = dialog.findChild<QTreeWidget *>();
         if (!QTest::qWaitFor([&] { return list->isEnabled(); }, 10000))
             std::printf("voices never listed\n");
-        voices = 0;
-        for (QTreeWidgetItemIterator it(list); *it; ++it)
-            ++voices;
+        if (const auto listing = VoiceCatalog::instance().listing())
+            voices = int(listing->voices.size());
     }
-    std::printf("voice dialog open with %d voices: %.1f ms median of 5 (first %.1f ms)\n", voices,
-                median(times), times.first());
+    std::printf("voice dialog on screen, %d voices: %.1f ms median of 5 (first, before the voices "
+                "were listed: %.1f ms)\n",
+                voices, median(times), times.first());
 }
 
 void bench_listen_to_sound()
