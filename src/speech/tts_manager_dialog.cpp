@@ -293,7 +293,7 @@ void TTSManagerDialog::apply_filter()
 
 void TTSManagerDialog::filter_groups()
 {
-    constexpr qint64 kSliceNs = 4'000'000;
+    constexpr qint64 kSliceNs = 2'000'000;
     QElapsedTimer slice;
     slice.start();
     static_cast<VoiceTree *>(voice_list)->defer_layout();
