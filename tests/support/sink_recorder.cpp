@@ -97,14 +97,15 @@ qint64 SinkRecorder::loud_ms() const
 
 double SinkRecorder::loud_rms() const
 {
-    const QList<double> levels = frame_levels();
-    const auto [first, last] = loud_range(levels);
-    if (first < 0)
-        return 0;
     double sum = 0;
-    for (qsizetype i = first; i <= last; ++i)
-        sum += levels[i] * levels[i];
-    return std::sqrt(sum / double(last - first + 1));
+    qsizetype loud = 0;
+    for (const double level : frame_levels()) {
+        if (level > kLoudFrameRms) {
+            sum += level * level;
+            ++loud;
+        }
+    }
+    return loud == 0 ? 0 : std::sqrt(sum / double(loud));
 }
 
 qint64 SinkRecorder::quiet_tail_ms() const

@@ -26,7 +26,8 @@ public:
     qint64 loud_span_ms() const;
     // Milliseconds of loud frames only: gaps of a starved player do not count.
     qint64 loud_ms() const;
-    // Root mean square, in sample units, of the frames from first to last loud one.
+    // Root mean square, in sample units, of the loud frames: how loud the sound
+    // was, gaps of a starved player left out.
     double loud_rms() const;
     // Milliseconds since the start of the recording of the first loud frame, or -1.
     qint64 first_loud_ms() const;
