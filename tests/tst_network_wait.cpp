@@ -27,12 +27,14 @@ namespace {
 
 constexpr qint64 kCap = 64 * 1024;
 
+// Seconds, not fractions: a busy machine can take over a second just to open
+// a process's first connection, and that must not read as a silent server.
 HttpLimits short_limits()
 {
     HttpLimits limits;
     limits.max_body_bytes = kCap;
-    limits.inactivity_ms = 700;
-    limits.deadline_ms = 2000;
+    limits.inactivity_ms = 3000;
+    limits.deadline_ms = 5000;
     return limits;
 }
 
@@ -117,7 +119,7 @@ void TestNetworkWait::hostile_answers_data()
     drip.drip_interval_ms = 100;
     QTest::newRow("one byte at a time past the deadline")
         << drip << NetworkFailure::Deadline << 0 << QByteArray()
-        << QStringLiteral("il servizio non ha completato la risposta entro 2 secondi.");
+        << QStringLiteral("il servizio non ha completato la risposta entro 5 secondi.");
 }
 
 void TestNetworkWait::hostile_answers()

@@ -41,7 +41,8 @@ struct NetworkOutcome {
 };
 
 // POSTs and waits in a local event loop on the calling thread. Redirects are
-// followed only within the request's origin (scheme, host and port). Returns
-// early, aborting the request, once the thread's interruption is requested.
+// followed only within the request's origin (scheme, host and port): 307 and
+// 308 repeat the POST, the others go on as a GET. Returns early, aborting the
+// request, once the thread's interruption is requested.
 NetworkOutcome post_and_wait(QNetworkAccessManager &manager, QNetworkRequest request,
                              const QByteArray &body, const HttpLimits &limits = {});
