@@ -5,7 +5,6 @@
 #include "voice_order.h"
 
 #include <QCoreApplication>
-#include <QThreadPool>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -47,7 +46,7 @@ void release_listing(std::shared_ptr<const VoiceListing> listing)
 {
     // Thirteen thousand voices are tens of thousands of strings to free.
     if (listing && listing.use_count() == 1)
-        QThreadPool::globalInstance()->start([doomed = std::move(listing)] { (void)doomed; });
+        std::thread([doomed = std::move(listing)] { (void)doomed; }).detach();
 }
 
 // What a background listing shares with the catalog, which may be gone
