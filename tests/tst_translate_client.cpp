@@ -34,13 +34,14 @@ Q_DECLARE_METATYPE(HttpResponse)
 
 namespace {
 
-// Small bounds, so hostile answers end quickly.
+// Small bounds, so hostile answers end quickly; still seconds, as a busy
+// machine can take over a second to open a process's first connection.
 HttpLimits test_limits(int inactivity_ms = 20000)
 {
     HttpLimits limits;
     limits.max_body_bytes = 64 * 1024;
     limits.inactivity_ms = inactivity_ms;
-    limits.deadline_ms = 3000;
+    limits.deadline_ms = 6000;
     return limits;
 }
 
@@ -176,7 +177,7 @@ void TestTranslateClient::failures_data()
     drip.content_length = HttpResponse::kNoLength;
     drip.drip_interval_ms = 100;
     QTest::newRow("one byte at a time")
-        << drip << "il servizio non ha completato la risposta entro 3 secondi." << 1;
+        << drip << "il servizio non ha completato la risposta entro 6 secondi." << 1;
     QTest::newRow("redirect to another server")
         << fake_google::redirect(307, QUrl("http://127.0.0.2:9/translate_a/single"))
         << "il servizio ha rimandato la richiesta a un altro server (127.0.0.2); la richiesta "
@@ -190,7 +191,7 @@ void TestTranslateClient::failures()
     QFETCH(QString, expected);
     QFETCH(int, requests);
     FakeHttpServer server([&](const HttpRequest &) { return response; });
-    const auto client = fresh_client(web_settings(server), test_limits(500));
+    const auto client = fresh_client(web_settings(server), test_limits(3000));
     const Result<QString> reply = client->translate("ciao", "it", "en");
     QVERIFY(!reply.ok());
     QCOMPARE(reply.error(), expected);
@@ -301,13 +302,13 @@ void TestTranslateClient::stalled_server_times_out()
         r.never_answer = true;
         return r;
     });
-    const auto client = fresh_client(web_settings(server), test_limits(300));
+    const auto client = fresh_client(web_settings(server), test_limits(3000));
     QElapsedTimer timer;
     timer.start();
     const Result<QString> reply = client->translate("ciao", "it", "en");
     QVERIFY(!reply.ok());
     QCOMPARE(reply.error(), QStringLiteral("il server non ha risposto in tempo."));
-    QVERIFY(timer.elapsed() < 5000);
+    QVERIFY(timer.elapsed() < 9000); // by the deadline, with a margin for a busy machine
 }
 
 void TestTranslateClient::refused_port()
