@@ -1,6 +1,6 @@
 // Start-up time under a real X server: from starting the process (fork and
 // exec) to its first frame drawn, for the real program and for a bare
-// QMainWindow with the same widgets (the floor). The program is measured
+// QMainWindow with the same widgets and menus (the floor). The program is measured
 // twice: with speech-dispatcher already running, and when it has to be
 // spawned. Starts its own Xvfb and keeps speech-dispatcher in a private
 // runtime directory, so that it disturbs nothing else on the machine.
@@ -21,6 +21,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
@@ -36,6 +38,7 @@
 namespace {
 
 constexpr int kRuns = 21;
+constexpr unsigned long kSettleMs = 300;
 
 // Reports the first frame once it has been painted and handed to the X
 // server, then ends the process at once: what happens after the first frame
@@ -66,6 +69,14 @@ private:
 void build_bare(QMainWindow &window)
 {
     window.setFixedSize(500, 450);
+    auto *menus = new QMenuBar(&window);
+    window.setMenuBar(menus);
+    for (const char *title : {"File", "Modifica", "Aiuto"}) {
+        QMenu *menu = menus->addMenu(QString::fromLatin1(title));
+        menu->addAction(QStringLiteral("voce"));
+    }
+    menus->actions().first()->menu()->addAction(QStringLiteral("voce"));
+    menus->actions().first()->menu()->addAction(QStringLiteral("voce"));
     auto *central = new QWidget(&window);
     auto *layout = new QVBoxLayout(central);
     window.setCentralWidget(central);
@@ -238,10 +249,14 @@ int main(int argc, char *argv[])
             std::printf("start-up: speech-dispatcher could not be started\n");
             return 0;
         }
+        // Each change of the speech service is let settle before a timed run.
+        QThread::msleep(kSettleMs);
         const double running = run_ms(QStringLiteral("app"), env);
         stop_speech_dispatcher(runtime.path());
+        QThread::msleep(kSettleMs);
         const double spawned = run_ms(QStringLiteral("app"), env);
         stop_speech_dispatcher(runtime.path());
+        QThread::msleep(kSettleMs);
         if (i == 0)
             continue;
         bare_runs.append(bare);
