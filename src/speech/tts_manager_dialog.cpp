@@ -93,17 +93,17 @@ TTSManagerDialog::TTSManagerDialog(QWidget *parent, QList<VoiceInfo> selected_vo
     setMinimumWidth(400);
 
     auto *layout = new QVBoxLayout(this);
-    filter_edit = new QLineEdit(this);
-    filter_edit->setObjectName(QStringLiteral("voice_filter"));
-    filter_edit->setPlaceholderText(QStringLiteral("Filtra le voci"));
-    describe(filter_edit, QStringLiteral("Filtra le voci"),
+    m_filter_edit = new QLineEdit(this);
+    m_filter_edit->setObjectName(QStringLiteral("voice_filter"));
+    m_filter_edit->setPlaceholderText(QStringLiteral("Filtra le voci"));
+    describe(m_filter_edit, QStringLiteral("Filtra le voci"),
              QStringLiteral("Scrivi una parte del nome o della lingua per restringere l'elenco"),
              QStringLiteral("Mostra solo le voci il cui nome o la cui lingua contiene il testo "
                             "scritto, senza distinguere maiuscole e accenti; le voci scelte "
                             "restano scelte anche quando sono nascoste. Freccia giù porta "
                             "all'elenco delle voci"));
-    filter_edit->installEventFilter(this);
-    layout->addWidget(filter_edit);
+    m_filter_edit->installEventFilter(this);
+    layout->addWidget(m_filter_edit);
 
     voice_list = new VoiceTree(this);
     voice_list->setObjectName(QStringLiteral("voice_list"));
@@ -116,17 +116,17 @@ TTSManagerDialog::TTSManagerDialog(QWidget *parent, QList<VoiceInfo> selected_vo
     connect(voice_list, &QTreeWidget::itemExpanded, this, &TTSManagerDialog::on_group_opened);
     connect(voice_list, &QTreeWidget::itemCollapsed, this, &TTSManagerDialog::on_group_closed);
 
-    buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(m_buttons);
 
-    connect(filter_edit, &QLineEdit::textChanged, this, &TTSManagerDialog::apply_filter);
-    filter_later = new QTimer(this);
-    filter_later->setSingleShot(true);
-    filter_later->setInterval(0);
-    connect(filter_later, &QTimer::timeout, this, &TTSManagerDialog::filter_groups);
-    filter_edit->setFocus();
+    connect(m_filter_edit, &QLineEdit::textChanged, this, &TTSManagerDialog::apply_filter);
+    m_filter_later = new QTimer(this);
+    m_filter_later->setSingleShot(true);
+    m_filter_later->setInterval(0);
+    connect(m_filter_later, &QTimer::timeout, this, &TTSManagerDialog::filter_groups);
+    m_filter_edit->setFocus();
 
     VoiceCatalog &catalog = VoiceCatalog::instance();
     connect(&catalog, &VoiceCatalog::listed, this, &TTSManagerDialog::on_listed);
@@ -140,7 +140,7 @@ TTSManagerDialog::TTSManagerDialog(QWidget *parent, QList<VoiceInfo> selected_vo
 TTSManagerDialog::~TTSManagerDialog()
 {
     // The rows hold copies of the voices, not the listing: it can go first.
-    release_listing(std::move(shown));
+    release_listing(std::move(m_shown));
 }
 
 void TTSManagerDialog::show_loading()
@@ -154,62 +154,62 @@ void TTSManagerDialog::show_loading()
 void TTSManagerDialog::on_listed()
 {
     std::shared_ptr<const VoiceListing> listing = VoiceCatalog::instance().listing();
-    if (!listing || listing == shown)
+    if (!listing || listing == m_shown)
         return;
     // A fresh listing of the same voices changes nothing on screen.
-    if (shown && listing->voices.size() == shown->voices.size() &&
-        std::equal(listing->voices.cbegin(), listing->voices.cend(), shown->voices.cbegin(),
+    if (m_shown && listing->voices.size() == m_shown->voices.size() &&
+        std::equal(listing->voices.cbegin(), listing->voices.cend(), m_shown->voices.cbegin(),
                    [](const VoiceInfo &a, const VoiceInfo &b) {
                        return a.id == b.id && a.name == b.name && a.languages == b.languages;
                    })) {
         return;
     }
     // Refilled while open: the choices made so far carry over.
-    if (shown)
+    if (m_shown)
         selected_voices = get_selected_voices();
     show_listing(std::move(listing));
 }
 
 void TTSManagerDialog::show_listing(std::shared_ptr<const VoiceListing> listing)
 {
-    release_listing(std::exchange(shown, std::move(listing)));
-    const QList<VoiceInfo> &voices = shown->voices;
+    release_listing(std::exchange(m_shown, std::move(listing)));
+    const QList<VoiceInfo> &voices = m_shown->voices;
     const qsizetype count = voices.size();
 
     // One row per voice; a voice's variants get theirs when its group is
     // first opened or searched, so that the dialog makes and later frees a
     // hundred rows rather than thirteen thousand.
-    variants = QList<QList<int>>(count);
+    m_variants = QList<QList<int>>(count);
     for (qsizetype i = 0; i < count; ++i) {
-        if (const int parent = shown->parents.value(i, -1); parent >= 0)
-            variants[parent].append(int(i));
+        if (const int parent = m_shown->parents.value(i, -1); parent >= 0)
+            m_variants[parent].append(int(i));
     }
     voice_list->setUpdatesEnabled(false);
     voice_list->clear();
     static_cast<VoiceTree *>(voice_list)->defer_layout();
-    rows = QList<QTreeWidgetItem *>(count, nullptr);
-    row_hidden = QList<bool>(count, false);
+    m_rows = QList<QTreeWidgetItem *>(count, nullptr);
+    m_row_hidden = QList<bool>(count, false);
     QList<QTreeWidgetItem *> top_level;
     for (qsizetype i = 0; i < count; ++i) {
-        if (shown->parents.value(i, -1) >= 0)
+        if (m_shown->parents.value(i, -1) >= 0)
             continue;
-        rows[i] = make_row(int(i));
-        if (!variants[i].isEmpty())
-            rows[i]->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-        top_level.append(rows[i]);
+        m_rows[i] = make_row(int(i));
+        if (!m_variants[i].isEmpty())
+            m_rows[i]->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+        top_level.append(m_rows[i]);
     }
     voice_list->addTopLevelItems(top_level);
 
-    opened_groups.clear();
+    m_opened_groups.clear();
     for (qsizetype i = 0; i < count; ++i) {
         if (!was_selected(voices[i]))
             continue;
         // A chosen variant is shown, not folded away under its voice.
-        if (const int parent = shown->parents.value(i, -1); parent >= 0) {
+        if (const int parent = m_shown->parents.value(i, -1); parent >= 0) {
             make_variant_rows(parent);
-            rows[parent]->setExpanded(true);
+            m_rows[parent]->setExpanded(true);
         }
-        rows[i]->setSelected(true);
+        m_rows[i]->setSelected(true);
     }
     voice_list->setEnabled(true);
     voice_list->setAccessibleDescription(QString());
@@ -219,29 +219,29 @@ void TTSManagerDialog::show_listing(std::shared_ptr<const VoiceListing> listing)
 
 QTreeWidgetItem *TTSManagerDialog::make_row(int voice) const
 {
-    auto *row = new QTreeWidgetItem(QStringList{shown->labels[voice]});
-    row->setData(0, Qt::UserRole, QVariant::fromValue(shown->voices[voice]));
+    auto *row = new QTreeWidgetItem(QStringList{m_shown->labels[voice]});
+    row->setData(0, Qt::UserRole, QVariant::fromValue(m_shown->voices[voice]));
     row->setData(0, kVoiceIndexRole, voice);
     return row;
 }
 
 void TTSManagerDialog::make_variant_rows(int voice)
 {
-    QTreeWidgetItem *group = rows[voice];
-    if (variants[voice].isEmpty() || group->childCount() > 0)
+    QTreeWidgetItem *group = m_rows[voice];
+    if (m_variants[voice].isEmpty() || group->childCount() > 0)
         return;
     QList<QTreeWidgetItem *> children;
-    children.reserve(variants[voice].size());
-    for (int variant : variants[voice]) {
-        rows[variant] = make_row(variant);
-        children.append(rows[variant]);
+    children.reserve(m_variants[voice].size());
+    for (int variant : m_variants[voice]) {
+        m_rows[variant] = make_row(variant);
+        children.append(m_rows[variant]);
     }
     group->addChildren(children);
     // Made while a filter is on: they follow it like the others.
-    for (int variant : variants[voice]) {
-        if (!matches.value(variant, true)) {
-            row_hidden[variant] = true;
-            rows[variant]->setHidden(true);
+    for (int variant : m_variants[voice]) {
+        if (!m_matches.value(variant, true)) {
+            m_row_hidden[variant] = true;
+            m_rows[variant]->setHidden(true);
         }
     }
 }
@@ -250,44 +250,44 @@ void TTSManagerDialog::on_group_opened(QTreeWidgetItem *group)
 {
     const int voice = group->data(0, kVoiceIndexRole).toInt();
     make_variant_rows(voice);
-    if (!filtering)
-        opened_groups.insert(voice);
+    if (!m_filtering)
+        m_opened_groups.insert(voice);
 }
 
 void TTSManagerDialog::on_group_closed(QTreeWidgetItem *group)
 {
-    if (!filtering)
-        opened_groups.remove(group->data(0, kVoiceIndexRole).toInt());
+    if (!m_filtering)
+        m_opened_groups.remove(group->data(0, kVoiceIndexRole).toInt());
 }
 
 void TTSManagerDialog::apply_filter()
 {
-    if (!shown)
+    if (!m_shown)
         return;
-    const QString needle = fold_for_search(filter_edit->text().trimmed());
-    const qsizetype count = shown->voices.size();
-    matches = QList<bool>(count);
-    variant_matches = QList<bool>(count, false);
+    const QString needle = fold_for_search(m_filter_edit->text().trimmed());
+    const qsizetype count = m_shown->voices.size();
+    m_matches = QList<bool>(count);
+    m_variant_matches = QList<bool>(count, false);
     for (qsizetype i = 0; i < count; ++i) {
-        matches[i] = needle.isEmpty() || shown->search_texts[i].contains(needle);
-        if (const int parent = shown->parents[i]; parent >= 0 && matches[i])
-            variant_matches[parent] = true;
+        m_matches[i] = needle.isEmpty() || m_shown->search_texts[i].contains(needle);
+        if (const int parent = m_shown->parents[i]; parent >= 0 && m_matches[i])
+            m_variant_matches[parent] = true;
     }
-    filtering = !needle.isEmpty();
+    m_filtering = !needle.isEmpty();
 
     // The voices at once; their variants a few groups at a time, so that a
     // short text matching thousands of variants never holds up the window.
     static_cast<VoiceTree *>(voice_list)->defer_layout();
-    pending_groups.clear();
+    m_pending_groups.clear();
     for (qsizetype i = 0; i < count; ++i) {
-        if (!rows[i] || shown->parents[i] >= 0)
+        if (!m_rows[i] || m_shown->parents[i] >= 0)
             continue;
         // A voice stays on show while one of its variants matches.
-        show_row(int(i), matches[i] || variant_matches[i]);
-        if (!variants[i].isEmpty())
-            pending_groups.append(int(i));
+        show_row(int(i), m_matches[i] || m_variant_matches[i]);
+        if (!m_variants[i].isEmpty())
+            m_pending_groups.append(int(i));
     }
-    next_pending = 0;
+    m_next_pending = 0;
     filter_groups();
 }
 
@@ -297,19 +297,19 @@ void TTSManagerDialog::filter_groups()
     QElapsedTimer slice;
     slice.start();
     static_cast<VoiceTree *>(voice_list)->defer_layout();
-    while (next_pending < pending_groups.size()) {
-        const int group = pending_groups[next_pending++];
-        if (filtering && variant_matches[group])
+    while (m_next_pending < m_pending_groups.size()) {
+        const int group = m_pending_groups[m_next_pending++];
+        if (m_filtering && m_variant_matches[group])
             make_variant_rows(group);
-        for (int variant : variants[group]) {
-            if (rows[variant])
-                show_row(variant, matches[variant]);
+        for (int variant : m_variants[group]) {
+            if (m_rows[variant])
+                show_row(variant, m_matches[variant]);
         }
-        const bool open = filtering ? variant_matches[group] : opened_groups.contains(group);
-        if (rows[group]->isExpanded() != open)
-            rows[group]->setExpanded(open);
+        const bool open = m_filtering ? m_variant_matches[group] : m_opened_groups.contains(group);
+        if (m_rows[group]->isExpanded() != open)
+            m_rows[group]->setExpanded(open);
         if (slice.nsecsElapsed() >= kSliceNs) {
-            filter_later->start();
+            m_filter_later->start();
             return;
         }
     }
@@ -317,15 +317,15 @@ void TTSManagerDialog::filter_groups()
 
 void TTSManagerDialog::show_row(int voice, bool show)
 {
-    if (row_hidden[voice] == !show)
+    if (m_row_hidden[voice] == !show)
         return;
-    row_hidden[voice] = !show;
-    rows[voice]->setHidden(!show);
+    m_row_hidden[voice] = !show;
+    m_rows[voice]->setHidden(!show);
 }
 
 bool TTSManagerDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == filter_edit && event->type() == QEvent::KeyPress) {
+    if (watched == m_filter_edit && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier) {
             move_into_list();
@@ -337,7 +337,7 @@ bool TTSManagerDialog::eventFilter(QObject *watched, QEvent *event)
 
 void TTSManagerDialog::move_into_list()
 {
-    if (!shown)
+    if (!m_shown)
         return;
     QTreeWidgetItem *current = voice_list->currentItem();
     if (!current || current->isHidden() || (current->parent() && current->parent()->isHidden())) {
@@ -361,7 +361,7 @@ bool TTSManagerDialog::was_selected(const VoiceInfo &voice) const
 QList<VoiceInfo> TTSManagerDialog::get_selected_voices() const
 {
     // Before the voices are known nothing can have been changed.
-    if (!shown)
+    if (!m_shown)
         return selected_voices;
     QList<VoiceInfo> voices;
     for (const QTreeWidgetItem *item : static_cast<VoiceTree *>(voice_list)->chosen_items())

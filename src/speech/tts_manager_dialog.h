@@ -43,25 +43,25 @@ private:
     void move_into_list();
     bool was_selected(const VoiceInfo &voice) const;
 
-    QLineEdit *filter_edit = nullptr;
+    QLineEdit *m_filter_edit = nullptr;
     QTreeWidget *voice_list = nullptr;
-    QDialogButtonBox *buttons = nullptr;
+    QDialogButtonBox *m_buttons = nullptr;
     // The selection the dialog was opened with.
     QList<VoiceInfo> selected_voices;
 
     // The listing on show and its rows, one per voice (null for a variant
     // not made yet); null while loading.
-    std::shared_ptr<const VoiceListing> shown;
-    QList<QTreeWidgetItem *> rows;
-    QList<QList<int>> variants; // of each voice, as positions in the listing
-    QList<bool> row_hidden;
+    std::shared_ptr<const VoiceListing> m_shown;
+    QList<QTreeWidgetItem *> m_rows;
+    QList<QList<int>> m_variants; // of each voice, as positions in the listing
+    QList<bool> m_row_hidden;
     // Voice groups the user opened, restored when the filter is emptied.
-    QSet<int> opened_groups;
+    QSet<int> m_opened_groups;
     // The filter's outcome per voice, and the groups still to be brought in line.
-    bool filtering = false;
-    QList<bool> matches;
-    QList<bool> variant_matches;
-    QList<int> pending_groups;
-    qsizetype next_pending = 0;
-    QTimer *filter_later = nullptr;
+    bool m_filtering = false;
+    QList<bool> m_matches;
+    QList<bool> m_variant_matches;
+    QList<int> m_pending_groups;
+    qsizetype m_next_pending = 0;
+    QTimer *m_filter_later = nullptr;
 };

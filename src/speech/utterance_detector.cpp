@@ -122,7 +122,7 @@ void UtteranceDetector::State::end_of_pause()
 }
 
 UtteranceDetector::UtteranceDetector(int sample_rate)
-    : d(std::make_unique<State>(sample_rate))
+    : m_state(std::make_unique<State>(sample_rate))
 {
 }
 
@@ -130,40 +130,40 @@ UtteranceDetector::~UtteranceDetector() = default;
 
 bool UtteranceDetector::feed(QByteArrayView pcm)
 {
-    if (d->phase == Phase::Complete)
+    if (m_state->phase == Phase::Complete)
         return true;
-    d->pending.append(pcm.data(), pcm.size());
-    const qsizetype frame_bytes = qsizetype(d->frame_samples) * kBytesPerSample;
+    m_state->pending.append(pcm.data(), pcm.size());
+    const qsizetype frame_bytes = qsizetype(m_state->frame_samples) * kBytesPerSample;
     qsizetype used = 0;
-    while (d->pending.size() - used >= frame_bytes && d->phase != Phase::Complete) {
-        d->on_frame(d->pending.constData() + used);
+    while (m_state->pending.size() - used >= frame_bytes && m_state->phase != Phase::Complete) {
+        m_state->on_frame(m_state->pending.constData() + used);
         used += frame_bytes;
-        d->samples_fed += d->frame_samples;
+        m_state->samples_fed += m_state->frame_samples;
     }
-    if (d->phase == Phase::Complete) {
-        d->pending.clear();
+    if (m_state->phase == Phase::Complete) {
+        m_state->pending.clear();
         return true;
     }
-    d->pending.remove(0, used);
+    m_state->pending.remove(0, used);
     return false;
 }
 
 bool UtteranceDetector::complete() const
 {
-    return d->phase == Phase::Complete;
+    return m_state->phase == Phase::Complete;
 }
 
 QByteArray UtteranceDetector::utterance() const
 {
-    return d->utterance;
+    return m_state->utterance;
 }
 
 qint64 UtteranceDetector::speech_end_sample() const
 {
-    return d->speech_end_sample;
+    return m_state->speech_end_sample;
 }
 
 qint64 UtteranceDetector::samples_fed() const
 {
-    return d->samples_fed;
+    return m_state->samples_fed;
 }
