@@ -182,6 +182,11 @@ void TestTranslateProtocol::http_failures_data()
                R"({"error":{"code":403,"message":"Cloud Translation API has not been used in project 1 before or it is disabled.","status":"PERMISSION_DENIED"}})")
         << "il servizio ha rifiutato la richiesta (HTTP 403 PERMISSION_DENIED): Cloud Translation "
            "API has not been used in project 1 before or it is disabled.";
+    QTest::newRow("key: 403 naming unusual traffic quotes the service")
+        << TranslateProtocol::Cloud << 403
+        << QByteArray(
+               R"({"error":{"code":403,"message":"Blocked: unusual traffic from project 1.","status":"PERMISSION_DENIED"}})")
+        << "(HTTP 403 PERMISSION_DENIED): Blocked: unusual traffic from project 1.";
     QTest::newRow("key: block page")
         << TranslateProtocol::Cloud << 503 << fake_block_page()
         << "il servizio rifiuta per ora le richieste da questo indirizzo (HTTP 503). Riprova più "
@@ -276,6 +281,8 @@ void TestTranslateProtocol::block_answers_data()
     QTest::newRow("403 page") << 403 << fake_block_page() << true;
     QTest::newRow("503 page") << 503 << fake_block_page() << true;
     QTest::newRow("403 JSON") << 403 << QByteArray(R"({"error":{"code":403}})") << false;
+    QTest::newRow("403 JSON naming unusual traffic")
+        << 403 << QByteArray(R"({"error":{"code":403,"message":"unusual traffic"}})") << false;
     QTest::newRow("503 plain") << 503 << QByteArray("down") << false;
     QTest::newRow("400 page") << 400 << fake_block_page() << false;
     QTest::newRow("500 page") << 500 << fake_block_page() << false;

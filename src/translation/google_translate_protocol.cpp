@@ -200,7 +200,9 @@ Result<QString> parse_translate_answer(TranslateProtocol protocol, const QByteAr
 
 bool is_block_answer(int status, const QByteArray &body)
 {
-    return status == 429 || ((status == 403 || status == 503) && looks_like_block_page(body));
+    // A JSON error is the service's own answer, whatever its message mentions.
+    return status == 429 || ((status == 403 || status == 503) && error_object(body).isEmpty() &&
+                             looks_like_block_page(body));
 }
 
 QString describe_http_failure(TranslateProtocol protocol, int status, const QByteArray &body)
