@@ -41,7 +41,8 @@ stage_plain() {
 # compiler. Leak stacks are unwound slowly but fully, so that a leak inside a
 # system library is recognised by that library's frames.
 stage_asan() {
-  traduttore_build "$BUILD_DIR-asan" -DCMAKE_CXX_COMPILER=clang++ -DTRADUTTORE_SANITIZE=address
+  traduttore_build "$BUILD_DIR-asan" -DCMAKE_CXX_COMPILER=clang++ -DTRADUTTORE_SANITIZE=address \
+    -DTRADUTTORE_BUILD_BENCH=OFF
   # libspeechd reads its long voice list very slowly through ASan's strstr.
   export ASAN_OPTIONS=detect_leaks=1:intercept_strstr=0:fast_unwind_on_malloc=0:detect_stack_use_after_return=1
   export LSAN_OPTIONS="suppressions=$SANITIZER_FILES/lsan.supp:print_suppressions=0"
@@ -54,7 +55,8 @@ stages=()
 # (clang 14's aborts after a fork; die_after_fork=0 lets a child that only
 # execs go on). Qt is not instrumented: see tsan.supp.
 stage_tsan() {
-  traduttore_build "$BUILD_DIR-tsan" -DCMAKE_CXX_COMPILER=g++ -DTRADUTTORE_SANITIZE=thread
+  traduttore_build "$BUILD_DIR-tsan" -DCMAKE_CXX_COMPILER=g++ -DTRADUTTORE_SANITIZE=thread \
+    -DTRADUTTORE_BUILD_BENCH=OFF
   export TSAN_OPTIONS="suppressions=$SANITIZER_FILES/tsan.supp ignore_noninstrumented_modules=1 intercept_strstr=0 die_after_fork=0 second_deadlock_stack=1"
   run_ctest "$BUILD_DIR-tsan" -LE no_tsan "$@"
 }
