@@ -1,5 +1,7 @@
 traduttore_add_test(tst_toolkit_texts SOURCES tst_toolkit_texts.cpp LABELS a11y TIMEOUT 60)
 # A real screen reader reads the program on a headless X server of its own.
+# The program lists its voices through libspeechd, whose event thread
+# ThreadSanitizer cannot follow (see tst_speechd_engine): no tsan stage.
 add_test(NAME tst_orca COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tst_orca.sh $<TARGET_FILE:closing_probe>)
 set_tests_properties(tst_orca PROPERTIES
-  LABELS a11y RUN_SERIAL TRUE TIMEOUT 300 SKIP_RETURN_CODE 77)
+  LABELS "a11y;no_tsan" RUN_SERIAL TRUE TIMEOUT 300 SKIP_RETURN_CODE 77)

@@ -154,6 +154,8 @@ CLOSING_PROBE_CONNECTED=1 "$PROGRAM" <"$WORK/program.in" >"$WORK/program.out" 2>
 PROGRAM_PID=$!
 PIDS+=("$PROGRAM_PID")
 exec 7>"$WORK/program.in"
+# A program that died must not take the script with it on the next command.
+trap '' PIPE
 TITLE="Traduttore di testi realizzato da Varrodine"
 WINDOW="$(timeout 20 xdotool search --sync --name "^$TITLE\$" | head -1)"
 [ -n "$WINDOW" ] || {
@@ -328,7 +330,7 @@ echo "Key events Qt stopped waiting on Orca for (keyEventError): $(key_errors) i
 
 # Qt keeps a copy of each key until the screen reader has answered it: a key
 # still unanswered when the program ends would be reported as a leak.
-echo close >&7
+echo close >&7 || true
 program_ended() { ! audio_env_alive "$PROGRAM_PID"; }
 if wait_until "$STEP_TIMEOUT_S" program_ended; then
     wait "$PROGRAM_PID"
