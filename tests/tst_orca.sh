@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# Functions here run through wait_until and the exit trap.
+# shellcheck disable=SC2317
 # Orca, the screen reader, reads the program on a headless X server, and its
 # debug log says what it spoke. Checks: the window title at start, every
 # control's name (and description) on Tab in layout order, a filled input
@@ -112,9 +114,15 @@ wait_until 20 registry_up || skip "at-spi2-registryd did not start"
 
 # Orca speaks through speech-dispatcher into the null speaker. Its debug
 # file is written in blocks unless it is a terminal: script(1) gives it one
-# and copies every line into the log at once.
+# and copies every line into the log at once. Orca refuses to start while any
+# process of this user is named "orca", whatever its session; run through
+# its own interpreter, this private one and one that another session runs
+# leave each other alone.
 ORCA_LOG="$WORK/orca-debug.log"
-script -qfec "exec orca --debug-file /dev/tty" "$ORCA_LOG" </dev/null >"$WORK/orca.out" 2>&1 &
+ORCA="$(command -v orca)"
+ORCA_PYTHON="$(sed -n '1s/^#! *//p' "$ORCA")"
+script -qfec "exec $ORCA_PYTHON $ORCA --debug-file /dev/tty" "$ORCA_LOG" </dev/null \
+    >"$WORK/orca.out" 2>&1 &
 PIDS+=($!)
 
 # What Orca spoke, one "seconds-of-day<TAB>text" line per utterance; key
@@ -143,6 +151,26 @@ key_errors() { grep -c 'keyEventError' "$WORK/program.err"; }
 wait_until 30 heard_since 0 "Screen reader on" ||
     skip "Orca did not start: $(tail -5 "$ORCA_LOG" | tr '\r\n' '  ')"
 pass "Orca started"
+
+finish() {
+    if [ "$failures" -gt 0 ]; then
+        echo "$failures check(s) failed; Orca's log: $ORCA_LOG (removed at exit; set TRADUTTORE_KEEP_ORCA_LOG=DIR to keep it)"
+        [ -n "${TRADUTTORE_KEEP_ORCA_LOG:-}" ] && cp "$ORCA_LOG" "$WORK/program.err" "$TRADUTTORE_KEEP_ORCA_LOG"/
+        exit 1
+    fi
+    echo "All checks passed"
+    exit 0
+}
+# A program that has ended cannot be read: the remaining checks would only
+# wait out their limits.
+program_ended() { ! audio_env_alive "$PROGRAM_PID"; }
+section() {
+    echo "$1"
+    if program_ended; then
+        fail "the program ended while being read: $(grep -v keyEventError "$WORK/program.err" | head -3 | tr '\n' ' ')"
+        finish
+    fi
+}
 
 # The program, with Qt's AT-SPI bridge on.
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1
@@ -241,7 +269,7 @@ done
 # Back to a filled input field whose caret is not at the end: its name comes
 # first, then its whole text.
 INPUT="Area di testo per l'inserimento del testo da tradurre text"
-echo "A filled input field:"
+section "A filled input field:"
 for entry in "${TAB_ORDER[@]:0:3}"; do tab_to "${entry%%|*}" "${entry#*|}"; done
 xdotool type --delay 30 "ciao mondo"
 # With the caret away from the end, the selection that Tab makes moves it.
@@ -261,7 +289,7 @@ else
 fi
 
 # The file chooser: Qt's own texts in Italian.
-echo "The file chooser:"
+section "The file chooser:"
 n="$(count)"
 xdotool key alt+o
 if wait_until "$STEP_TIMEOUT_S" heard_since "$n" "Seleziona file di testo dialog"; then
@@ -290,7 +318,7 @@ close_dialog "Seleziona file di testo"
 
 # The voice dialog: its title soon after Alt+M, the list's name, and a
 # voice after Down.
-echo "The voice dialog:"
+section "The voice dialog:"
 errors_before_dialog="$(key_errors)"
 spd-say -L 2>/dev/null | awk 'NR > 1 { sub(/\+.*/, "", $1); print $1 }' | sort -u >"$WORK/voice-names"
 n="$(count)"
@@ -331,7 +359,6 @@ echo "Key events Qt stopped waiting on Orca for (keyEventError): $(key_errors) i
 # Qt keeps a copy of each key until the screen reader has answered it: a key
 # still unanswered when the program ends would be reported as a leak.
 echo close >&7 || true
-program_ended() { ! audio_env_alive "$PROGRAM_PID"; }
 if wait_until "$STEP_TIMEOUT_S" program_ended; then
     wait "$PROGRAM_PID"
     status=$?
@@ -341,9 +368,4 @@ else
     fail "the program did not close"
 fi
 
-if [ "$failures" -gt 0 ]; then
-    echo "$failures check(s) failed; Orca's log: $ORCA_LOG (removed at exit; set TRADUTTORE_KEEP_ORCA_LOG=DIR to keep it)"
-    [ -n "${TRADUTTORE_KEEP_ORCA_LOG:-}" ] && cp "$ORCA_LOG" "$WORK/program.err" "$TRADUTTORE_KEEP_ORCA_LOG"/
-    exit 1
-fi
-echo "All checks passed"
+finish
