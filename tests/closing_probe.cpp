@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 int main(int argc, char *argv[])
@@ -70,14 +71,19 @@ int main(int argc, char *argv[])
             std::printf("%s\n", line.toUtf8().constData());
             std::fflush(stdout);
         };
-        ModalAnswer boxes([&](QWidget *widget) {
-            auto *box = qobject_cast<QMessageBox *>(widget);
-            if (!box)
-                return;
-            say(QStringLiteral("box ") + box->windowTitle() + '\t' + box->text());
-            if (QAbstractButton *ok = box->button(QMessageBox::Ok))
-                ok->click();
-        });
+        // With CLOSING_PROBE_DIALOGS=user every dialog is left to the user
+        // at the keyboard (the screen-reader test).
+        std::optional<ModalAnswer> boxes;
+        if (qEnvironmentVariable("CLOSING_PROBE_DIALOGS") != QLatin1String("user")) {
+            boxes.emplace([&](QWidget *widget) {
+                auto *box = qobject_cast<QMessageBox *>(widget);
+                if (!box)
+                    return;
+                say(QStringLiteral("box ") + box->windowTitle() + '\t' + box->text());
+                if (QAbstractButton *ok = box->button(QMessageBox::Ok))
+                    ok->click();
+            });
+        }
         if (auto *edit = window.findChild<QLineEdit *>(QStringLiteral("input_text")))
             QObject::connect(edit, &QLineEdit::textChanged, &window,
                              [&](const QString &text) { say(QStringLiteral("input ") + text); });

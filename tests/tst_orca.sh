@@ -178,7 +178,7 @@ unset QT_QPA_PLATFORMTHEME
 # Its commands come through a pipe (see PROGRAM); it is closed with one at the
 # end, once every key has been answered.
 mkfifo "$WORK/program.in"
-CLOSING_PROBE_CONNECTED=1 "$PROGRAM" <"$WORK/program.in" >"$WORK/program.out" 2>"$WORK/program.err" &
+CLOSING_PROBE_CONNECTED=1 CLOSING_PROBE_DIALOGS=user "$PROGRAM" <"$WORK/program.in" >"$WORK/program.out" 2>"$WORK/program.err" &
 PROGRAM_PID=$!
 PIDS+=("$PROGRAM_PID")
 exec 7>"$WORK/program.in"
