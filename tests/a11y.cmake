@@ -1,7 +1,6 @@
 traduttore_add_test(tst_toolkit_texts SOURCES tst_toolkit_texts.cpp LABELS a11y TIMEOUT 60)
-# A real screen reader reads the program on a headless X server of its own.
-# The program lists its voices through libspeechd, whose event thread
-# ThreadSanitizer cannot follow (see tst_speechd_engine): no tsan stage.
+# A real screen reader reads the program on a headless X server of its own
+# (kept out of the tsan stage with the other libspeechd tests).
 add_test(NAME tst_orca COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tst_orca.sh $<TARGET_FILE:closing_probe>)
 set_tests_properties(tst_orca PROPERTIES
-  LABELS "a11y;no_tsan" RUN_SERIAL TRUE TIMEOUT 300 SKIP_RETURN_CODE 77)
+  LABELS a11y RUN_SERIAL TRUE TIMEOUT 300 SKIP_RETURN_CODE 77)
