@@ -1,6 +1,7 @@
 #include "support/dictation_audio.h"
 #include "support/fake_http_server.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -103,6 +104,27 @@ bool listening(const Probe &probe, const PrivateAudioServer &server)
 {
     return QTest::qWaitFor([&] { return streams_of(probe, server) == 1; }, 10000) &&
            !QTest::qWaitFor([&] { return streams_of(probe, server) != 1; }, 500);
+}
+
+// Waits, bounded in real time, until the program has no recording stream on
+// the server. Each look runs pactl, which costs as much as the wait between
+// looks on a busy machine, so it looks a few times a second and counts the
+// time spent looking. On failure it tells what it last saw (-1: pactl failed).
+bool released(const Probe &probe, const PrivateAudioServer &server, int within_ms, QString *seen)
+{
+    QDeadlineTimer deadline(within_ms);
+    int streams = -1;
+    do {
+        streams = streams_of(probe, server);
+        if (streams == 0)
+            return true;
+    } while (!QTest::qWaitFor([&] { return deadline.hasExpired(); }, 200) &&
+             !deadline.hasExpired());
+    *seen = QStringLiteral("still %1 stream(s) after %2 ms; source outputs:\n%3")
+                .arg(streams)
+                .arg(within_ms)
+                .arg(QString::fromLocal8Bit(server.pactl({"list", "source-outputs"})));
+    return false;
 }
 
 // The virtual microphone's line of "pactl list short sources".
@@ -261,8 +283,10 @@ void TestDictationAudioSystem::faults()
                         fault == Fault::KillWhileOpeningAgain;
     // A server that hung lets the given-up stream go once it has caught up,
     // which has taken up to about 20 s under sanitizers.
-    if (!killed)
-        QTRY_COMPARE_WITH_TIMEOUT(streams_of(probe, server), 0, 45000);
+    if (!killed) {
+        QString seen;
+        QVERIFY2(released(probe, server, 45000, &seen), qPrintable(seen));
+    }
     // Nothing of a failed dictation is sent.
     QCOMPARE(speech_requests(*m_server), requests_before + shown_before + (transcribed ? 1 : 0));
 
