@@ -20,7 +20,8 @@ export QT_QPA_PLATFORM=offscreen
 # Tests talk only to loopback fakes; keep any proxy out of their way.
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
 # The real endpoints must never be reached from a test.
-unset TRADUTTORE_TRANSLATE_URL TRADUTTORE_TRANSLATE_KEY TRADUTTORE_SPEECH_URL TRADUTTORE_SPEECH_KEY
+unset TRADUTTORE_TRANSLATE_URL TRADUTTORE_TRANSLATE_KEY TRADUTTORE_TRANSLATE_CLIENT \
+  TRADUTTORE_SPEECH_URL TRADUTTORE_SPEECH_KEY
 
 run_ctest() {
   local dir="$1"
