@@ -18,6 +18,7 @@ private slots:
 
 private:
     void start_probe(QProcess &process, const QProcessEnvironment &env);
+    void start_dictation(QProcess &process, const FakeHttpServer &speech_service);
     void expect_clean_exit(QProcess &process);
 };
 
@@ -28,6 +29,17 @@ void TestClosing::start_probe(QProcess &process, const QProcessEnvironment &env)
     QVERIFY(process.waitForStarted(5000));
     QTRY_VERIFY_WITH_TIMEOUT(process.canReadLine() || process.state() != QProcess::Running, 10000);
     QCOMPARE(process.readLine().trimmed(), QByteArray("ready"));
+}
+
+// The program with the speech service at the fake, its dictation button pressed.
+void TestClosing::start_dictation(QProcess &process, const FakeHttpServer &speech_service)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TRADUTTORE_SPEECH_KEY", "test-key");
+    env.insert("TRADUTTORE_SPEECH_URL", speech_service.url("/v1/speech:recognize").toString());
+    start_probe(process, env);
+    if (!QTest::currentTestFailed())
+        process.write("click voice_input_button\n");
 }
 
 // Every job stopped when asked, within the deadline the window gives them
@@ -73,14 +85,10 @@ void TestClosing::close_while_dictation_waits_for_speech()
     if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
         QSKIP("needs the headless audio server of scripts/test.sh");
     FakeHttpServer server([](const HttpRequest &) { return HttpResponse{200, "{}"}; });
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("TRADUTTORE_SPEECH_KEY", "test-key");
-    env.insert("TRADUTTORE_SPEECH_URL", server.url("/v1/speech:recognize").toString());
     const int before = dictation_audio::recording_streams();
     QVERIFY(before >= 0);
     QProcess process;
-    start_probe(process, env);
-    process.write("click voice_input_button\n");
+    start_dictation(process, server);
     // The microphone hears only silence: the job waits for speech for ever.
     QTRY_COMPARE_WITH_TIMEOUT(dictation_audio::recording_streams(), before + 1, 10000);
     process.write("close\n");
@@ -105,14 +113,10 @@ void TestClosing::close_while_dictation_uploads_to_a_silent_server()
         r.never_answer = true;
         return r;
     });
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("TRADUTTORE_SPEECH_KEY", "test-key");
-    env.insert("TRADUTTORE_SPEECH_URL", server.url("/v1/speech:recognize").toString());
     const int before = dictation_audio::recording_streams();
     QVERIFY(before >= 0);
     QProcess process;
-    start_probe(process, env);
-    process.write("click voice_input_button\n");
+    start_dictation(process, server);
     QTRY_COMPARE_WITH_TIMEOUT(dictation_audio::recording_streams(), before + 1, 10000);
     QProcess player;
     player.start(QStringLiteral("paplay"), {"--device=micsink", wav});

@@ -18,12 +18,12 @@ private slots:
 namespace {
 
 // "name:lang1,lang2" -> a voice with that name and those languages.
-QList<VoiceInfo> voices_from(const QStringList &specs)
+QList<VoiceInfo> voices_from(const QStringList &rows)
 {
     QList<VoiceInfo> voices;
-    for (const QString &spec : specs) {
-        const QString languages = spec.section(u':', 1);
-        voices.append({QStringLiteral("id-") + spec, spec.section(u':', 0, 0),
+    for (const QString &row : rows) {
+        const QString languages = row.section(u':', 1);
+        voices.append({QStringLiteral("id-") + row, row.section(u':', 0, 0),
                        languages.isEmpty() ? QStringList() : languages.split(u',')});
     }
     return voices;

@@ -37,7 +37,7 @@ const ConfigFile &user_config_file()
 QString config_file_path()
 {
     QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    // The base directory specification: a relative value is to be ignored.
+    // XDG says a relative XDG_CONFIG_HOME is to be ignored.
     if (base.isEmpty() || QDir::isRelativePath(base))
         base = QDir::homePath() + QStringLiteral("/.config");
     return base + QStringLiteral("/traduttore/traduttore.conf");
