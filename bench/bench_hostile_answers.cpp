@@ -1,5 +1,7 @@
 // Peak memory above idle and time to give up when a service sends an endless
-// body, drips one byte a second, or sends 50 MB, for the translation client
+// body (plain or in 1 MiB chunks), one chunk announcing 0x7FFFFFFFFFFFFFFF
+// bytes, a gzip body inflating to 512 MiB, drips one byte a second, or sends
+// 50 MB, for the translation client
 // and the speech recognizer with their real limits. The hostile server runs
 // in a child process, so only the client's memory is measured.
 //   bench_hostile_answers [--no-drip]   (the drips take the full deadlines)
@@ -35,12 +37,25 @@ HttpResponse hostile(const QString &mode)
     } else if (mode == u"50mb-unannounced") {
         r.tail = Tail::Stream;
         r.stream_bytes = 50'000'000;
+    } else if (mode == u"chunked-endless") {
+        r.content_length = HttpResponse::kChunked;
+        r.tail = Tail::Stream;
+    } else if (mode == u"huge-chunk") {
+        r.content_length = HttpResponse::kChunked;
+        r.huge_chunk = true;
+        r.tail = Tail::Stream;
+    } else if (mode == u"gzip-bomb") {
+        static const QByteArray bomb = fake_google::gzip_zeros(512LL * 1024 * 1024);
+        r.body = bomb;
+        r.content_length = HttpResponse::kBodyLength;
+        r.headers.append({"Content-Encoding", "gzip"});
     }
     return r;
 }
 
 int serve(const QString &mode)
 {
+    hostile(mode); // anything costly made before the port is told
     FakeHttpServer server([mode](const HttpRequest &) { return hostile(mode); });
     std::printf("%d\n", server.port());
     std::fflush(stdout);
@@ -78,7 +93,7 @@ Figures measure(const QString &mode, const std::function<QString(const QUrl &)> 
 {
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve"), mode});
-    child.waitForReadyRead(10000);
+    child.waitForReadyRead(60000);
     const int port = child.readLine().trimmed().toInt();
     const QUrl url(QStringLiteral("http://127.0.0.1:%1/endpoint").arg(port));
 
@@ -134,7 +149,8 @@ int main(int argc, char *argv[])
 
     std::printf("hostile answers (server in a child process; limits as shipped):\n");
     std::printf("  %-12s %-18s %9s %12s  reason\n", "client", "answer", "give up", "peak - idle");
-    QStringList modes{"endless", "50mb", "50mb-unannounced"};
+    QStringList modes{"endless", "chunked-endless", "huge-chunk", "gzip-bomb",
+                      "50mb",    "50mb-unannounced"};
     if (drip)
         modes << "drip";
     for (const auto &[name, request] :

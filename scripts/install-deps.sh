@@ -8,6 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-declarative-dev qt6-speech-dev qt6-multimedia-dev
   libxkbcommon-dev
   libflac++-dev libwebrtc-audio-processing-dev libspeechd-dev
+  libcurl4-openssl-dev zlib1g-dev
   qt6-speech-speechd-plugin qt6-qpa-plugins
   speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
   pulseaudio pulseaudio-utils sox

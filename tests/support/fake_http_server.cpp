@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
+#include <zlib.h>
 
 namespace {
 
@@ -48,17 +49,28 @@ const char *reason_phrase(int status)
     }
 }
 
-// Keeps an endless or long answer flowing while the reader takes it.
+QByteArray chunk(const QByteArray &data)
+{
+    return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
+}
+
+// Keeps an endless or long answer flowing while the reader takes it; a
+// chunked one in chunks of "chunk_bytes", ended by the last chunk.
 void top_up(QTcpSocket *socket)
 {
     qint64 left = socket->property("stream_left").toLongLong();
+    const qint64 chunk_bytes = socket->property("chunk_bytes").toLongLong();
     while (left != 0 && socket->bytesToWrite() < kStreamBacklog) {
-        const qint64 step = left < 0 ? kStreamStep : qMin(left, kStreamStep);
-        socket->write(QByteArray(step, ' '));
+        const qint64 size = chunk_bytes > 0 ? chunk_bytes : kStreamStep;
+        const qint64 step = left < 0 ? size : qMin(left, size);
+        const QByteArray filler(step, ' ');
+        socket->write(chunk_bytes > 0 ? chunk(filler) : filler);
         if (left > 0)
             left -= step;
     }
     socket->setProperty("stream_left", left);
+    if (left == 0 && chunk_bytes > 0)
+        socket->write("0\r\n\r\n");
     if (left == 0 && socket->property("close_after_stream").toBool())
         socket->disconnectFromHost();
 }
@@ -101,6 +113,33 @@ HttpResponse api_error(int status, const QByteArray &message, const QByteArray &
         body += ",\"status\":\"" + api_status + "\"";
     body += "}}";
     return {status, body};
+}
+
+QByteArray gzip_zeros(qint64 inflated)
+{
+    z_stream stream{};
+    // 31: a gzip header and trailer around the deflate data.
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 31, 9, Z_DEFAULT_STRATEGY);
+    static const QByteArray zeros(1024 * 1024, '\0');
+    QByteArray out;
+    char buffer[64 * 1024];
+    qint64 left = inflated;
+    int flush = Z_NO_FLUSH;
+    do {
+        const qint64 step = qMin<qint64>(left, zeros.size());
+        left -= step;
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
+        stream.avail_in = uInt(step);
+        flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(buffer);
+            stream.avail_out = sizeof buffer;
+            deflate(&stream, flush);
+            out.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
+        } while (stream.avail_out == 0);
+    } while (flush != Z_FINISH);
+    deflateEnd(&stream);
+    return out;
 }
 
 HttpResponse redirect(int status, const QUrl &location)
@@ -222,16 +261,27 @@ void FakeHttpServer::send(QTcpSocket *socket, const HttpResponse &response)
     const qint64 length = response.content_length == HttpResponse::kBodyLength
                               ? response.body.size()
                               : response.content_length;
+    const bool chunked = length == HttpResponse::kChunked;
     if (length >= 0)
         head += "Content-Length: " + QByteArray::number(length) + "\r\n";
+    if (chunked)
+        head += "Transfer-Encoding: chunked\r\n";
     for (const auto &[name, value] : response.headers)
         head += name + ": " + value + "\r\n";
-    head += length >= 0 ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
-    socket->write(head + response.body);
+    head += length >= 0 || chunked ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+    if (chunked && response.huge_chunk)
+        head += "7FFFFFFFFFFFFFFF\r\n" + response.body;
+    else if (chunked && !response.body.isEmpty())
+        head += chunk(response.body);
+    else if (!chunked)
+        head += response.body;
+    socket->write(head);
 
     switch (response.tail) {
     case Tail::None:
-        if (length < 0)
+        if (chunked && !response.huge_chunk)
+            socket->write("0\r\n\r\n");
+        else if (length < 0)
             socket->disconnectFromHost();
         break;
     case Tail::Stall:
@@ -241,7 +291,10 @@ void FakeHttpServer::send(QTcpSocket *socket, const HttpResponse &response)
         break;
     case Tail::Stream:
         socket->setProperty("stream_left", response.stream_bytes);
-        socket->setProperty("close_after_stream", length < 0);
+        socket->setProperty("close_after_stream", length < 0 && !chunked);
+        // Past a huge chunk's header the filler goes raw: it is that chunk's data.
+        socket->setProperty("chunk_bytes",
+                            chunked && !response.huge_chunk ? response.chunk_bytes : qint64(0));
         connect(socket, &QTcpSocket::bytesWritten, socket, [socket] { top_up(socket); });
         top_up(socket);
         break;

@@ -30,6 +30,7 @@ struct HttpResponse {
     };
     static constexpr qint64 kBodyLength = -1; // Content-Length: the size of body
     static constexpr qint64 kNoLength = -2;   // no Content-Length; the close ends the body
+    static constexpr qint64 kChunked = -3;    // Transfer-Encoding: chunked
     static constexpr qint64 kEndless = -1;    // stream_bytes: never stop
 
     int status = 200;
@@ -42,6 +43,10 @@ struct HttpResponse {
     qint64 content_length = kBodyLength; // or a declared length of its own
     qint64 stream_bytes = kEndless;
     int drip_interval_ms = 1000;
+    // Chunked framing: the size of each streamed chunk, and whether the first
+    // chunk header announces 0x7FFFFFFFFFFFFFFF bytes (then filler follows raw).
+    qint64 chunk_bytes = 1024 * 1024;
+    bool huge_chunk = false;
 };
 
 // Answers as today's Google services give them.
@@ -54,6 +59,9 @@ HttpResponse block_page(int status);
 // A Cloud API error object, such as a 403 "Daily Limit Exceeded".
 HttpResponse api_error(int status, const QByteArray &message, const QByteArray &api_status,
                        const QByteArray &reason = {});
+// A body of `inflated` zero bytes, gzip-compressed: a few hundred KiB that
+// would inflate to far more.
+QByteArray gzip_zeros(qint64 inflated);
 // A redirect to location with the given 3xx status.
 HttpResponse redirect(int status, const QUrl &location);
 // The client id of a keyless request ("client=..." in the query).
