@@ -48,7 +48,7 @@ HttpResponse hostile(const QString &mode)
         static const QByteArray bomb = fake_google::gzip_zeros(512LL * 1024 * 1024);
         r.body = bomb;
         r.content_length = HttpResponse::kBodyLength;
-        r.headers.append({"Content-Encoding", "gzip"});
+        r.headers.append(std::pair<QByteArray, QByteArray>("Content-Encoding", "gzip"));
     }
     return r;
 }
