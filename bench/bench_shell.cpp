@@ -104,7 +104,7 @@ void bench_load()
     file.close();
 
     QString text;
-    const double read = median_ms([&] { text = read_text_file(path).value(); });
+    const double read = median_ms([&] { text = read_text_file(path, bytes.size()).value(); });
     QLineEdit field;
     const double shown = median_ms([&] {
         field.clear();

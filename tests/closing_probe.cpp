@@ -12,6 +12,7 @@
 #include "app/main_window.h"
 #include "app/real_services.h"
 #include "app/toolkit_translation.h"
+#include "platform/settings.h"
 #include "support/fake_services.h"
 #include "support/modal.h"
 
@@ -26,6 +27,8 @@
 
 int main(int argc, char *argv[])
 {
+    // Before anything can start a child process that would inherit them.
+    take_keys_from_environment();
     QApplication app(argc, argv);
     install_toolkit_translation(app);
     Services services = real_services();

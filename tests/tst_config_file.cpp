@@ -38,9 +38,9 @@ void TestConfigFile::translation_request_data()
         << QByteArray("TRADUTTORE_TRANSLATE_KEY=file-key\n"
                       "TRADUTTORE_TRANSLATE_URL=http://127.0.0.1:9/refused\n")
         << true << true << QByteArray("env-key") << "";
-    QTest::newRow("malformed: ignored")
-        << QByteArray("# le mie chiavi\nTRADUTTORE_TRANSLATE_KEY=file-key\n") << true << true
-        << QByteArray("env-key") << "non è un file INI valido";
+    QTest::newRow("a bad line: named by its number, the others used")
+        << QByteArray("# le mie chiavi\nsegreto\n") + keyed << true << false
+        << QByteArray("file-key") << ", riga 2: la riga non è nella forma NOME=valore";
 }
 
 void TestConfigFile::translation_request()
@@ -104,7 +104,9 @@ void TestConfigFile::translation_request()
         QVERIFY2(errors.contains(warning), qPrintable(errors));
         QVERIFY2(errors.contains(path), qPrintable(errors));
     }
-    QVERIFY2(!errors.contains("file-key") && !errors.contains("env-key"), qPrintable(errors));
+    QVERIFY2(!errors.contains("file-key") && !errors.contains("env-key") &&
+                 !errors.contains("segreto"),
+             qPrintable(errors));
     // Read, never written.
     QVERIFY(conf.open(QIODevice::ReadOnly));
     QCOMPARE(conf.readAll(), content);

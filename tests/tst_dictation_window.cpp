@@ -94,6 +94,15 @@ void TestDictationWindow::outcomes_data()
         << true << true << Kind::RequestFailed << "rete non disponibile."
         << "vecchio testo" << false << failure
         << "Errore nell'elaborazione dell'audio: rete non disponibile.";
+    QTest::newRow("service message holding HTML: shown as written")
+        << true << true << Kind::RequestFailed << "<h2>Errore</h2><a href='http://x/'>qui</a>"
+        << "vecchio testo" << false << failure
+        << "Errore nell'elaborazione dell'audio: <h2>Errore</h2><a href='http://x/'>qui</a>";
+    QTest::newRow("transcript longer than the input holds: refused whole")
+        << true << true << Kind::Transcript << QString(200000, u'a') << "vecchio testo" << false
+        << "Errore"
+        << "Il campo di testo accetta al massimo 100.000 caratteri: il testo non è stato "
+           "inserito.";
     QTest::newRow("transcription failed otherwise")
         << true << true << Kind::Other << "codifica non riuscita."
         << "vecchio testo" << false << failure << "Errore: codifica non riuscita.";
@@ -140,6 +149,7 @@ void TestDictationWindow::outcomes()
         QCOMPARE(box->title, box_title);
         if (!box_text.isEmpty())
             QCOMPARE(box->text, box_text);
+        QVERIFY(!box->shown_as_markup);
         if (box_title == QStringLiteral("Errore riconoscimento vocale")) {
             QCOMPARE(box->icon, QMessageBox::Critical);
             // The error box holds the button in its running state until closed.

@@ -150,7 +150,7 @@ class TestFileCommands : public QObject {
     Q_OBJECT
 
 public:
-    enum class Change { None, Cancel, Remove, Folder, Pipe, Unreadable };
+    enum class Change { None, Cancel, Remove, Folder, Pipe, Unreadable, Sparse1GiB, Sparse64GiB };
     enum class Place { Plain, Existing, Folder, FullDisk, SizeLimit, ReadOnlyFolder };
 
 private slots:
@@ -258,6 +258,16 @@ void TestFileCommands::load_data()
         << QByteArray(100000, 'x') + QByteArray("\xC3\xA8") << Change::None << before
         << QStringLiteral("Il file contiene 100.001 caratteri, ma il campo di testo ne accetta al "
                           "massimo 100.000: il file non è stato caricato.");
+    const QString too_large =
+        read_error + QStringLiteral("il file è troppo grande (più di 300.000 byte)");
+    QTest::newRow("three bytes a character, as long as the field holds")
+        << QByteArray("\xE2\x82\xAC").repeated(100000) << Change::None
+        << QString(100000, QChar(0x20AC)) << QString();
+    QTest::newRow("one byte more than any text the field holds")
+        << QByteArray(300001, 'x') << Change::None << before << too_large;
+    // Sparse: refused by the size alone, nothing of them read.
+    QTest::newRow("1 GiB") << QByteArray("x") << Change::Sparse1GiB << before << too_large;
+    QTest::newRow("64 GiB") << QByteArray("x") << Change::Sparse64GiB << before << too_large;
     QTest::newRow("chooser cancelled")
         << QByteArray("nuovo") << Change::Cancel << before << QString();
     QTest::newRow("latin-1 accents")
@@ -289,6 +299,11 @@ void TestFileCommands::load()
         QVERIFY(write_file(file, bytes));
     if (change == Change::Unreadable)
         QVERIFY(QFile::setPermissions(file, QFile::WriteOwner));
+    if (change == Change::Sparse1GiB || change == Change::Sparse64GiB) {
+        const qint64 size = (change == Change::Sparse1GiB ? 1LL : 64LL) << 30;
+        if (!QFile::resize(file, size))
+            QSKIP("the temporary folder's file system holds no sparse file this large");
+    }
     std::optional<PermissionsEnforced> enforced;
     if (change == Change::Unreadable && !enforced.emplace().active())
         QSKIP("running as root without the means to give up the permission override");

@@ -1,10 +1,14 @@
 #include "platform/settings.h"
 #include "speech/google_speech_protocol.h"
+#include "support/fake_http_server.h"
+#include "translation/google_translate_client.h"
 #include "translation/google_translate_protocol.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 // The configuration file as read, and the service settings that the
 // translation and speech clients take from the environment and from it.
@@ -15,7 +19,12 @@ private slots:
     void initTestCase();
     void reading_data();
     void reading();
+    void refused_whole_data();
+    void refused_whole();
     void missing_file_gives_nothing();
+    void keys_leave_the_environment();
+    void keys_are_validated_data();
+    void keys_are_validated();
     void clients_take_the_file_and_the_environment_wins();
 
 private:
@@ -45,7 +54,16 @@ void TestSettings::initTestCase()
         qunsetenv(name);
 }
 
-// Each file under a name of its own: QSettings caches what it read by name.
+namespace {
+
+QStringList known_names()
+{
+    return {"TRADUTTORE_TRANSLATE_KEY", "TRADUTTORE_TRANSLATE_URL", "TRADUTTORE_TRANSLATE_CLIENT",
+            "TRADUTTORE_SPEECH_KEY", "TRADUTTORE_SPEECH_URL"};
+}
+
+} // namespace
+
 QString TestSettings::write_file(const QByteArray &content, QFileDevice::Permissions permissions)
 {
     QFile file(m_dir.filePath(QStringLiteral("case-%1.conf").arg(++m_files)));
@@ -62,32 +80,56 @@ void TestSettings::reading_data()
     QTest::addColumn<bool>("private_file");
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QByteArrayList>("values");
-    QTest::addColumn<QString>("problem"); // a part of the only problem, or none
+    QTest::addColumn<QStringList>("problems"); // a part of each problem, in order
 
+    // "segreto" stands for whatever a line holds: no problem may quote it.
     const QByteArray keys = "; chiavi dei servizi\n"
-                            "TRADUTTORE_TRANSLATE_KEY=chiave-segreta\n"
+                            "TRADUTTORE_TRANSLATE_KEY=chiave-segreto\n"
                             "TRADUTTORE_SPEECH_URL = http://127.0.0.1:1/v1/speech:recognize \n";
     const QStringList key_names{"TRADUTTORE_TRANSLATE_KEY", "TRADUTTORE_SPEECH_URL"};
-    const QByteArrayList key_values{"chiave-segreta", "http://127.0.0.1:1/v1/speech:recognize"};
-    QTest::newRow("private file with a key") << keys << true << key_names << key_values << "";
+    const QByteArrayList key_values{"chiave-segreto", "http://127.0.0.1:1/v1/speech:recognize"};
+    const QStringList none;
+    const QString not_a_setting = QStringLiteral(": la riga non è nella forma NOME=valore");
+    QTest::newRow("private file with a key") << keys << true << key_names << key_values << none;
     QTest::newRow("key readable by others: warned, still used")
-        << keys << false << key_names << key_values << "chmod 600";
+        << keys << false << key_names << key_values << QStringList{"chmod 600"};
     QTest::newRow("no key: may be readable")
         << QByteArray("TRADUTTORE_TRANSLATE_URL=http://127.0.0.1:1/t\n") << false
-        << QStringList{"TRADUTTORE_TRANSLATE_URL"} << QByteArrayList{"http://127.0.0.1:1/t"} << "";
+        << QStringList{"TRADUTTORE_TRANSLATE_URL"} << QByteArrayList{"http://127.0.0.1:1/t"}
+        << none;
     QTest::newRow("comma list as written")
         << QByteArray("TRADUTTORE_TRANSLATE_CLIENT=alpha, beta\n") << true
-        << QStringList{"TRADUTTORE_TRANSLATE_CLIENT"} << QByteArrayList{"alpha,beta"} << "";
-    QTest::newRow("line without '=': ignored whole")
-        << QByteArray("TRADUTTORE_TRANSLATE_KEY=chiave-segreta\nchiave\n") << true << QStringList{}
-        << QByteArrayList{} << "non è un file INI valido";
-    QTest::newRow("'#' comment: ignored whole")
-        << QByteArray("# chiavi\nTRADUTTORE_TRANSLATE_KEY=chiave-segreta\n") << true
-        << QStringList{} << QByteArrayList{} << "non è un file INI valido";
-    QTest::newRow("unknown name: named, the rest used")
-        << QByteArray("TRADUTORE_SPEECH_KEY=chiave-segreta\nTRADUTTORE_SPEECH_URL=http://x/\n")
+        << QStringList{"TRADUTTORE_TRANSLATE_CLIENT"} << QByteArrayList{"alpha, beta"} << none;
+    QTest::newRow("'#' and ';' comments, blank lines, CR LF, a byte-order mark, [General]")
+        << QByteArray("\xEF\xBB\xBF[General]\r\n# le mie chiavi\r\n\r\n  ; altro\r\n"
+                      "TRADUTTORE_TRANSLATE_KEY=chiave-segreto\r\n")
+        << true << QStringList{"TRADUTTORE_TRANSLATE_KEY"} << QByteArrayList{"chiave-segreto"}
+        << none;
+    QTest::newRow("quoted value") << QByteArray("TRADUTTORE_TRANSLATE_URL = \"http://x/ y\"\n")
+                                  << true << QStringList{"TRADUTTORE_TRANSLATE_URL"}
+                                  << QByteArrayList{"http://x/ y"} << none;
+    QTest::newRow("line without '=': reported by number, the others used")
+        << QByteArray("TRADUTTORE_TRANSLATE_KEY=chiave-segreto\nsegreto\n") << true
+        << QStringList{"TRADUTTORE_TRANSLATE_KEY"} << QByteArrayList{"chiave-segreto"}
+        << QStringList{", riga 2" + not_a_setting};
+    QTest::newRow("unbalanced quote before a key line: only that line lost")
+        << QByteArray("TRADUTTORE_SPEECH_URL=\"http://segreto/\n"
+                      "TRADUTTORE_TRANSLATE_KEY=chiave-segreto\n")
+        << true << QStringList{"TRADUTTORE_TRANSLATE_KEY"} << QByteArrayList{"chiave-segreto"}
+        << QStringList{", riga 1: le virgolette del valore non sono chiuse"};
+    QTest::newRow("a name that is no name")
+        << QByteArray("\n\nsegreto-1 = x\nTRADUTTORE_SPEECH_URL=http://x/\n") << true
+        << QStringList{"TRADUTTORE_SPEECH_URL"} << QByteArrayList{"http://x/"}
+        << QStringList{", riga 3" + not_a_setting};
+    QTest::newRow("unknown name: its line named, the rest used")
+        << QByteArray("TRADUTTORE_SPEECH_URL=http://x/\nTRADUTORE_SEGRETO_KEY=chiave-segreto\n")
         << true << QStringList{"TRADUTTORE_SPEECH_URL"} << QByteArrayList{"http://x/"}
-        << "\"TRADUTORE_SPEECH_KEY\"";
+        << QStringList{", riga 2: impostazione sconosciuta, ignorata."};
+    QTest::newRow("several bad lines, each once")
+        << QByteArray("segreto\nTRADUTTORE_SPEECH_KEY=\"segreto\nTRADUTTORE_SPEECH_URL=u\n=segreto")
+        << true << QStringList{"TRADUTTORE_SPEECH_URL"} << QByteArrayList{"u"}
+        << QStringList{", riga 1" + not_a_setting, ", riga 2: le virgolette",
+                       ", riga 4" + not_a_setting};
 }
 
 void TestSettings::reading()
@@ -96,7 +138,7 @@ void TestSettings::reading()
     QFETCH(bool, private_file);
     QFETCH(QStringList, names);
     QFETCH(QByteArrayList, values);
-    QFETCH(QString, problem);
+    QFETCH(QStringList, problems);
 
     const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     const QString path = write_file(
@@ -104,17 +146,19 @@ void TestSettings::reading()
     QVERIFY(!path.isEmpty());
     const QByteArray before = content;
 
-    const ConfigFile file = read_config_file(path);
+    const ConfigFile file = read_config_file(path, known_names());
     QCOMPARE(file.values.size(), names.size());
     for (qsizetype i = 0; i < names.size(); ++i)
         QCOMPARE(file.values.value(names.at(i)), values.at(i));
-    if (problem.isEmpty()) {
-        QVERIFY2(file.problems.isEmpty(), qPrintable(file.problems.join('\n')));
-    } else {
-        QCOMPARE(file.problems.size(), 1);
-        QVERIFY2(file.problems.first().contains(problem), qPrintable(file.problems.first()));
-        QVERIFY2(file.problems.first().contains(path), qPrintable(file.problems.first()));
-        QVERIFY(!file.problems.first().contains("chiave-segreta"));
+    QCOMPARE(file.problems.size(), problems.size());
+    for (qsizetype i = 0; i < problems.size(); ++i) {
+        const QString &problem = file.problems.at(i);
+        QVERIFY2(problem.contains(problems.at(i)), qPrintable(problem));
+        QVERIFY2(
+            problem.startsWith(QStringLiteral("Il file di configurazione ") + path) ||
+                problem.startsWith(QStringLiteral("Attenzione: il file di configurazione ") + path),
+            qPrintable(problem));
+        QVERIFY2(!problem.contains("segreto"), qPrintable(problem));
     }
     // Only ever read.
     QFile again(path);
@@ -122,9 +166,139 @@ void TestSettings::reading()
     QCOMPARE(again.readAll(), before);
 }
 
+void TestSettings::refused_whole_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("problem"); // empty: read
+
+    const QString not_regular = QStringLiteral(" non è un file normale e viene ignorato.");
+    const QString too_large = QStringLiteral(" supera 64 KiB e viene ignorato.");
+    QTest::newRow("named pipe: refused, never waited on") << "fifo" << not_regular;
+    QTest::newRow("folder") << "folder" << not_regular;
+    QTest::newRow("exactly 64 KiB: read") << "at-cap"
+                                          << "";
+    QTest::newRow("one byte over 64 KiB") << "over-cap" << too_large;
+    QTest::newRow("1 GB, sparse") << "sparse" << too_large;
+    QTest::newRow("unreadable") << "unreadable"
+                                << " non si può leggere e viene ignorato.";
+}
+
+void TestSettings::refused_whole()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, problem);
+
+    const QString path = m_dir.filePath(QStringLiteral("whole-%1.conf").arg(kind));
+    const QByteArray line = "TRADUTTORE_SPEECH_URL=http://x/\n";
+    QByteArray content = line;
+    content += QByteArray(kConfigFileMaxBytes - line.size(), ';');
+    if (kind == u"over-cap")
+        content += ';';
+    if (kind == u"fifo") {
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == u"folder") {
+        QVERIFY(QDir().mkdir(path));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+        file.close();
+        if (kind == u"sparse" && !file.resize(1'000'000'000))
+            QSKIP("the temporary folder's file system holds no sparse file this large");
+        if (kind == u"unreadable") {
+            QVERIFY(file.setPermissions(QFileDevice::WriteOwner));
+            if (QFileInfo(path).isReadable())
+                QSKIP("running with the permission override");
+        }
+    }
+
+    const ConfigFile file = read_config_file(path, known_names());
+    if (problem.isEmpty()) {
+        QVERIFY2(file.problems.isEmpty(), qPrintable(file.problems.join('\n')));
+        QCOMPARE(file.values.value("TRADUTTORE_SPEECH_URL"), QByteArray("http://x/"));
+        return;
+    }
+    QCOMPARE(file.values.size(), 0);
+    QCOMPARE(file.problems,
+             QStringList{QStringLiteral("Il file di configurazione ") + path + problem});
+}
+
+void TestSettings::keys_leave_the_environment()
+{
+    qputenv("TRADUTTORE_PROVA_KEY", "chiave-da-togliere");
+    qputenv("TRADUTTORE_PROVA_URL", "http://resta/");
+    take_keys_from_environment();
+    QVERIFY(qgetenv("TRADUTTORE_PROVA_KEY").isEmpty());
+    QCOMPARE(setting_from("TRADUTTORE_PROVA_KEY", {}), QByteArray("chiave-da-togliere"));
+    QCOMPARE(setting_from("TRADUTTORE_PROVA_URL", {}), QByteArray("http://resta/"));
+
+    // A child started now inherits no key.
+    QProcess child;
+    child.start(QStringLiteral("env"), {});
+    QVERIFY(child.waitForFinished(20000));
+    const QByteArray seen = child.readAllStandardOutput();
+    QVERIFY(seen.contains("TRADUTTORE_PROVA_URL=http://resta/"));
+    QVERIFY(!seen.contains("chiave-da-togliere"));
+    qunsetenv("TRADUTTORE_PROVA_URL");
+}
+
+void TestSettings::keys_are_validated_data()
+{
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("sent"); // null: refused before any request
+
+    QTest::newRow("letters, digits, '_' and '-'")
+        << QByteArray("AIza_0-9xyz") << QByteArray("AIza_0-9xyz");
+    QTest::newRow("blanks around it are dropped")
+        << QByteArray(" \tAIza09\r\n") << QByteArray("AIza09");
+    QTest::newRow("a header smuggled after a line break")
+        << QByteArray("K\r\nX-Injected: yes") << QByteArray();
+    QTest::newRow("a blank inside") << QByteArray("AIza 09") << QByteArray();
+    QTest::newRow("a quote") << QByteArray("AIza\"09") << QByteArray();
+    QTest::newRow("not ASCII") << QByteArray("AIza\xC3\xA8" "09") << QByteArray();
+}
+
+void TestSettings::keys_are_validated()
+{
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, sent);
+
+    FakeHttpServer server([](const HttpRequest &) { return HttpResponse{200, "{}"}; });
+    qputenv("TRADUTTORE_TRANSLATE_KEY", key);
+    qputenv("TRADUTTORE_TRANSLATE_URL", server.url(QStringLiteral("/t")).toEncoded());
+    qputenv("TRADUTTORE_SPEECH_KEY", key);
+    const TranslateSettings translate = TranslateSettings::from_environment();
+    const SpeechSettings speech = SpeechSettings::from_environment();
+    for (const char *name :
+         {"TRADUTTORE_TRANSLATE_KEY", "TRADUTTORE_TRANSLATE_URL", "TRADUTTORE_SPEECH_KEY"})
+        qunsetenv(name);
+
+    QCOMPARE(translate.protocol, TranslateProtocol::Cloud);
+    const QString speech_problem = speech.problem();
+    if (!sent.isNull()) {
+        QCOMPARE(translate.key, sent);
+        QCOMPARE(speech.key, sent);
+        QVERIFY(translate.problem().isNull());
+        QVERIFY(speech_problem.isNull());
+        return;
+    }
+    QCOMPARE(speech_problem,
+             QStringLiteral("la chiave impostata in TRADUTTORE_SPEECH_KEY non è valida: una chiave "
+                            "contiene solo lettere, cifre, \"_\" e \"-\"."));
+    GoogleTranslateClient client(translate, translation_limits(),
+                                 std::make_shared<WebClientMemory>());
+    const Result<QString> reply = client.translate(QStringLiteral("ciao"), "it", "en");
+    QVERIFY(!reply);
+    QCOMPARE(reply.error(),
+             QStringLiteral("la chiave impostata in TRADUTTORE_TRANSLATE_KEY non è valida: una "
+                            "chiave contiene solo lettere, cifre, \"_\" e \"-\"."));
+    QCOMPARE(server.requests().size(), 0);
+}
+
 void TestSettings::missing_file_gives_nothing()
 {
-    const ConfigFile file = read_config_file(m_dir.filePath("nowhere/traduttore.conf"));
+    const ConfigFile file =
+        read_config_file(m_dir.filePath("nowhere/traduttore.conf"), known_names());
     QVERIFY(file.values.isEmpty());
     QVERIFY(file.problems.isEmpty());
 }

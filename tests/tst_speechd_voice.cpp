@@ -29,6 +29,15 @@ void TestSpeechdVoice::id_round_trip_data()
                                   << "f2";
     QTest::newRow("blanks, slashes and accents in names")
         << "voxin" << QString::fromUtf8("Ànna / Fürst (it)") << "b c";
+    QTest::newRow("tabs in every part") << "mod\tule"
+                                        << "Ita\tlian"
+                                        << "\t";
+    QTest::newRow("backslashes and what looks like an escape") << "a\\t"
+                                                               << "\\\\\\"
+                                                               << "x\\";
+    QTest::newRow("newlines and controls") << "m\n"
+                                           << "n\r\x01"
+                                           << "\x7f";
 }
 
 void TestSpeechdVoice::id_round_trip()
@@ -54,6 +63,8 @@ void TestSpeechdVoice::foreign_ids_rejected_data()
     QTest::newRow("four parts") << "espeak-ng\tItalian\tf2\textra";
     QTest::newRow("no module") << "\tItalian\t";
     QTest::newRow("no name") << "espeak-ng\t\tf2";
+    QTest::newRow("a dangling escape") << "espeak-ng\tItalian\\";
+    QTest::newRow("an unknown escape") << "espeak-ng\tIta\\nlian\t";
     // What the Qt engine uses as an id: base64, no separators.
     QTest::newRow("another engine's id") << "AAAAEABJAHQAYQBsAGkAYQBu";
 }

@@ -285,6 +285,11 @@ void TestTranslationWindow::failure_keeps_output_and_bar_data()
                                    << "Errore di traduzione: boom";
     QTest::newRow("empty reason") << ""
                                   << "Errore di traduzione: ";
+    const QString html =
+        QStringLiteral("<h2 style='color:green'>Errore</h2><a href='http://127.0.0.1:9/'>qui</a>"
+                       "<img src='/usr/share/pixmaps/debian-logo.png'>");
+    QTest::newRow("service message holding HTML: shown as written")
+        << html << QStringLiteral("Errore di traduzione: ") + html;
 }
 
 void TestTranslationWindow::failure_keeps_output_and_bar()
@@ -306,6 +311,7 @@ void TestTranslationWindow::failure_keeps_output_and_bar()
     QCOMPARE(box->icon, QMessageBox::Critical);
     QCOMPARE(box->title, QStringLiteral("Errore di traduzione"));
     QCOMPARE(box->text, message);
+    QVERIFY(!box->shown_as_markup);
     QVERIFY(disabled_while_open);
     QTRY_VERIFY(button("translate_button")->isEnabled());
     QCOMPARE(bar()->value(), 33);

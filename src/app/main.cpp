@@ -1,6 +1,7 @@
 #include "command_line.h"
 #include "desktop_identity.h"
 #include "main_window.h"
+#include "platform/settings.h"
 #include "real_services.h"
 #include "toolkit_translation.h"
 
@@ -9,6 +10,8 @@
 
 int main(int argc, char *argv[])
 {
+    // Before anything can start a child process that would inherit them.
+    take_keys_from_environment();
     if (const std::optional<int> status = answer_help_or_version(argc, argv))
         return *status;
     QApplication app(argc, argv);

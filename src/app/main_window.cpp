@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "line_edit_focus.h"
+#include "message_box.h"
 #include "platform/abandoned_threads.h"
 #include "platform/services.h"
 #include "speech/speech_engine.h"
@@ -214,10 +215,8 @@ void MainWindow::build_controls()
             return;
         QTimer::singleShot(0, this, [this, refusal_pending] {
             *refusal_pending = false;
-            QMessageBox::warning(this, QStringLiteral("Errore"),
-                                 QStringLiteral("Il campo di testo accetta al massimo ") +
-                                     format_count(kInputTextLimit) +
-                                     QStringLiteral(" caratteri: il testo non è stato inserito."));
+            show_message_box(this, QMessageBox::Warning, QStringLiteral("Errore"),
+                             input_refused_text());
         });
     });
     m_main_layout->addWidget(input_text);

@@ -1,5 +1,7 @@
 #include "main_window.h"
+#include "message_box.h"
 #include "speech/voice_input_thread.h"
+#include "text_limits.h"
 
 #include <QLineEdit>
 #include <QMessageBox>
@@ -8,8 +10,8 @@
 void MainWindow::start_voice_input()
 {
     if (!is_connected()) {
-        QMessageBox::warning(
-            this, QStringLiteral("Errore"),
+        show_message_box(
+            this, QMessageBox::Warning, QStringLiteral("Errore"),
             QStringLiteral("Riconoscimento vocale non disponibile senza connessione internet"));
         return;
     }
@@ -32,6 +34,13 @@ void MainWindow::start_voice_input()
 
 void MainWindow::on_voice_input_ready(const QString &text)
 {
+    // Refused whole: a cut transcript would be translated as if it were all.
+    if (text.size() > kInputTextLimit) {
+        show_voice_input_idle();
+        show_message_box(this, QMessageBox::Warning, QStringLiteral("Errore"),
+                         input_refused_text());
+        return;
+    }
     input_text->setText(text);
     show_voice_input_idle();
     if (!text.isEmpty())
@@ -40,7 +49,8 @@ void MainWindow::on_voice_input_ready(const QString &text)
 
 void MainWindow::on_voice_input_error(const QString &error_message)
 {
-    QMessageBox::critical(this, QStringLiteral("Errore riconoscimento vocale"), error_message);
+    show_message_box(this, QMessageBox::Critical, QStringLiteral("Errore riconoscimento vocale"),
+                     error_message);
     show_voice_input_idle();
 }
 

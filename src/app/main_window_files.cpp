@@ -1,4 +1,5 @@
 #include "main_window.h"
+#include "message_box.h"
 #include "text_files.h"
 #include "text_limits.h"
 
@@ -8,15 +9,6 @@
 #include <QMessageBox>
 
 namespace {
-
-// Texts that carry a typed name are shown as typed, never as markup.
-void show_message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
-                  const QString &text)
-{
-    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
-}
 
 QString load_failure_text(const ReadFailure &failure)
 {
@@ -34,19 +26,19 @@ void MainWindow::load_text_from_file()
                                      QStringLiteral("File di testo (*.txt)"));
     if (path.isEmpty())
         return;
-    const Result<QString, ReadFailure> read = read_text_file(path);
+    const Result<QString, ReadFailure> read = read_text_file(path, kInputFileByteLimit);
     if (!read) {
-        show_message(this, QMessageBox::Critical, QStringLiteral("Errore"),
-                     load_failure_text(read.error()));
+        show_message_box(this, QMessageBox::Critical, QStringLiteral("Errore"),
+                         load_failure_text(read.error()));
         return;
     }
     if (read->size() > kInputTextLimit) {
-        show_message(this, QMessageBox::Critical, QStringLiteral("Errore"),
-                     QStringLiteral("Il file contiene ") + format_count(read->size()) +
-                         QStringLiteral(" caratteri, ma il campo di testo ne accetta al "
-                                        "massimo ") +
-                         format_count(kInputTextLimit) +
-                         QStringLiteral(": il file non è stato caricato."));
+        show_message_box(this, QMessageBox::Critical, QStringLiteral("Errore"),
+                         QStringLiteral("Il file contiene ") + format_count(read->size()) +
+                             QStringLiteral(" caratteri, ma il campo di testo ne accetta al "
+                                            "massimo ") +
+                             format_count(kInputTextLimit) +
+                             QStringLiteral(": il file non è stato caricato."));
         return;
     }
     input_text->setText(*read);
@@ -57,8 +49,8 @@ void MainWindow::save_text()
     // Taken now: a translation may finish while the name prompt is open.
     const QString text = output_text->text();
     if (text.trimmed().isEmpty()) {
-        show_message(this, QMessageBox::Warning, QStringLiteral("Errore"),
-                     QStringLiteral("Nessun testo tradotto da salvare."));
+        show_message_box(this, QMessageBox::Warning, QStringLiteral("Errore"),
+                         QStringLiteral("Nessun testo tradotto da salvare."));
         return;
     }
     bool accepted = false;
@@ -68,10 +60,10 @@ void MainWindow::save_text()
     if (!accepted || filename.isEmpty())
         return;
     if (const Result<void> written = write_text_file(filename, text); !written) {
-        show_message(this, QMessageBox::Critical, QStringLiteral("Errore di salvataggio"),
-                     written.error());
+        show_message_box(this, QMessageBox::Critical, QStringLiteral("Errore di salvataggio"),
+                         written.error());
         return;
     }
-    show_message(this, QMessageBox::Information, QStringLiteral("Salvataggio riuscito"),
-                 QStringLiteral("Il file è stato salvato come %1").arg(filename));
+    show_message_box(this, QMessageBox::Information, QStringLiteral("Salvataggio riuscito"),
+                     QStringLiteral("Il file è stato salvato come %1").arg(filename));
 }

@@ -1,4 +1,5 @@
 #include "main_window.h"
+#include "message_box.h"
 #include "speech/tts_manager_dialog.h"
 #include "speech/tts_thread.h"
 #include "speech/voice_catalog.h"
@@ -70,8 +71,8 @@ std::optional<VoiceInfo> MainWindow::choose_voice()
     for (qsizetype i = 0; i < selected_voices.size(); ++i)
         labels.append(QStringLiteral("%1: %2").arg(i).arg(voice_label(selected_voices[i])));
     if (labels.isEmpty()) {
-        QMessageBox::warning(
-            this, QStringLiteral("Errore"),
+        show_message_box(
+            this, QMessageBox::Warning, QStringLiteral("Errore"),
             QStringLiteral("Nessuna voce TTS selezionata. Vai in Menu Aiuto > Gestione voci TTS"));
         return std::nullopt;
     }
@@ -95,8 +96,8 @@ void MainWindow::speak_translation()
     print_text_to_read(text);
 
     if (text.trimmed().isEmpty()) {
-        QMessageBox::warning(this, QStringLiteral("Errore"),
-                             QStringLiteral("Nessun testo tradotto da leggere."));
+        show_message_box(this, QMessageBox::Warning, QStringLiteral("Errore"),
+                         QStringLiteral("Nessun testo tradotto da leggere."));
         return;
     }
     const std::optional<VoiceInfo> voice = choose_voice();
@@ -117,6 +118,7 @@ void MainWindow::on_tts_finished()
 
 void MainWindow::handle_tts_error(const QString &error_message)
 {
-    QMessageBox::critical(this, QStringLiteral("Errore sintesi vocale"), error_message);
+    show_message_box(this, QMessageBox::Critical, QStringLiteral("Errore sintesi vocale"),
+                     error_message);
     speak_button->setEnabled(true);
 }

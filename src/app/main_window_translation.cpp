@@ -1,4 +1,5 @@
 #include "main_window.h"
+#include "message_box.h"
 #include "text_limits.h"
 #include "translation/translation_thread.h"
 
@@ -19,8 +20,8 @@ void MainWindow::translate_text()
     const QString to = lookup_language_code(language_codes, selected_lang_to).value_or(QString());
 
     if (text.trimmed().isEmpty()) {
-        QMessageBox::warning(this, QStringLiteral("Errore"),
-                             QStringLiteral("Inserisci un testo da tradurre."));
+        show_message_box(this, QMessageBox::Warning, QStringLiteral("Errore"),
+                         QStringLiteral("Inserisci un testo da tradurre."));
         return;
     }
 
@@ -58,6 +59,7 @@ void MainWindow::display_translation(const QString &translation)
 
 void MainWindow::handle_error(const QString &error_message)
 {
-    QMessageBox::critical(this, QStringLiteral("Errore di traduzione"), error_message);
+    show_message_box(this, QMessageBox::Critical, QStringLiteral("Errore di traduzione"),
+                     error_message);
     translate_button->setEnabled(true);
 }

@@ -1,5 +1,7 @@
 #include "text_files.h"
 
+#include "text_limits.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -202,7 +204,7 @@ QString decode_text(QByteArrayView bytes)
     return decoder.decode(unify_line_ends(bytes));
 }
 
-Result<QString, ReadFailure> read_text_file(const QString &path)
+Result<QString, ReadFailure> read_text_file(const QString &path, qint64 max_bytes)
 {
     if (Result<void, ReadFailure> checked = not_a_file(QFileInfo(path)); !checked)
         return Failure(checked.error());
@@ -210,11 +212,21 @@ Result<QString, ReadFailure> read_text_file(const QString &path)
     errno = 0;
     if (!file.open(QIODevice::ReadOnly))
         return open_failure(errno, file);
+    const auto too_large = [max_bytes] {
+        return failed(QStringLiteral("il file è troppo grande (più di %1 byte)")
+                          .arg(format_count(max_bytes)));
+    };
+    // The open file's own size, so a file swapped after the check counts.
+    if (file.size() > max_bytes)
+        return too_large();
     errno = 0;
-    const QByteArray bytes = file.readAll();
+    // One byte more than allowed tells a file that grew since.
+    const QByteArray bytes = file.read(max_bytes + 1);
     if (file.error() != QFileDevice::NoError)
         return failed(cause(errno, file, false));
     file.close();
+    if (bytes.size() > max_bytes)
+        return too_large();
     if (const qsizetype bad = first_invalid_utf8(bytes); bad >= 0)
         return failed(invalid_utf8_text(bytes, bad));
     return decode_text(bytes);

@@ -12,8 +12,9 @@ struct ReadFailure {
 };
 
 // Reads a whole file as strict UTF-8: a byte-order mark stays as U+FEFF and
-// CR LF and lone CR become LF.
-Result<QString, ReadFailure> read_text_file(const QString &path);
+// CR LF and lone CR become LF. A file larger than max_bytes is refused by its
+// size, and never more than max_bytes + 1 bytes of it are read.
+Result<QString, ReadFailure> read_text_file(const QString &path, qint64 max_bytes);
 
 // Writes text whole as UTF-8 without a byte-order mark, in the platform's text
 // mode. Goes through a temporary file, so a failure leaves any former file as

@@ -17,3 +17,9 @@ QString format_count(qsizetype count)
 {
     return QLocale(QLocale::Italian, QLocale::Italy).toString(qlonglong(count));
 }
+
+QString input_refused_text()
+{
+    return QStringLiteral("Il campo di testo accetta al massimo ") + format_count(kInputTextLimit) +
+           QStringLiteral(" caratteri: il testo non è stato inserito.");
+}

@@ -9,6 +9,9 @@
 // read-only output takes four times that, more than any translation grows.
 inline constexpr int kInputTextLimit = 100000;
 inline constexpr int kOutputTextLimit = 4 * kInputTextLimit;
+// The most bytes a file may take to fit the input: UTF-8 spends at most three
+// bytes on one UTF-16 unit. A larger file is refused before it is read.
+inline constexpr qint64 kInputFileByteLimit = 3 * qint64(kInputTextLimit);
 
 // Refuses, as a whole, an edit that would make the text longer than limit:
 // a paste that does not fit is not cut to fit.
@@ -23,3 +26,6 @@ private:
 
 // A count as Italian writes it ("100.000").
 QString format_count(qsizetype count);
+
+// The warning for a text refused whole because the input cannot hold it.
+QString input_refused_text();

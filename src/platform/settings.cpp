@@ -2,8 +2,19 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSettings>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QProcessEnvironment>
+#include <cerrno>
 #include <cstdio>
+#include <optional>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -12,19 +23,174 @@ constexpr const char *kKnownNames[] = {
     "TRADUTTORE_SPEECH_KEY",    "TRADUTTORE_SPEECH_URL",
 };
 
-bool is_known(const QString &name)
+QStringList known_names()
 {
-    for (const char *known : kKnownNames) {
-        if (name == QLatin1StringView(known))
-            return true;
+    QStringList names;
+    for (const char *name : kKnownNames)
+        names.append(QString::fromLatin1(name));
+    return names;
+}
+
+bool is_key_name(QStringView name)
+{
+    return name.startsWith(u"TRADUTTORE_") && name.endsWith(u"_KEY");
+}
+
+struct TakenKeys {
+    QMutex mutex;
+    QHash<QByteArray, QByteArray> values;
+};
+
+TakenKeys &taken_keys()
+{
+    static TakenKeys keys;
+    return keys;
+}
+
+std::optional<QByteArray> taken_key(const char *name)
+{
+    TakenKeys &keys = taken_keys();
+    QMutexLocker lock(&keys.mutex);
+    const auto it = keys.values.constFind(QByteArray(name));
+    if (it == keys.values.cend())
+        return std::nullopt;
+    return *it;
+}
+
+QString file_text(const QString &path)
+{
+    return QStringLiteral("Il file di configurazione ") + QDir::toNativeSeparators(path);
+}
+
+struct Bytes {
+    QByteArray content;
+    QString problem; // null when content is the whole file
+    bool missing = false;
+};
+
+// The whole file, unless it is not a regular file or is larger than the cap.
+// A pipe or a device is opened without waiting and refused at once.
+Bytes read_bounded(const QString &path)
+{
+    Bytes read;
+    const QString named = file_text(path);
+    const QString not_regular = named + QStringLiteral(" non è un file normale e viene ignorato.");
+    const QString too_large = named + QStringLiteral(" supera ") +
+                              QString::number(kConfigFileMaxBytes / 1024) +
+                              QStringLiteral(" KiB e viene ignorato.");
+    const QString unreadable = named + QStringLiteral(" non si può leggere e viene ignorato.");
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            read.missing = true;
+        else
+            read.problem = unreadable;
+        return read;
     }
-    return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        read.problem = S_ISDIR(info.st_mode) || !S_ISREG(info.st_mode) ? not_regular : unreadable;
+    } else if (info.st_size > kConfigFileMaxBytes) {
+        read.problem = too_large;
+    } else {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                read.problem = unreadable;
+                break;
+            }
+            if (n == 0)
+                break;
+            read.content.append(buffer, n);
+            // It may have grown since fstat.
+            if (read.content.size() > kConfigFileMaxBytes) {
+                read.problem = too_large;
+                break;
+            }
+        }
+    }
+    ::close(fd);
+#else
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        read.missing = true;
+        return read;
+    }
+    if (!info.isFile()) {
+        read.problem = not_regular;
+        return read;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        read.problem = unreadable;
+        return read;
+    }
+    if (file.size() > kConfigFileMaxBytes) {
+        read.problem = too_large;
+        return read;
+    }
+    read.content = file.read(kConfigFileMaxBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        read.problem = unreadable;
+    else if (read.content.size() > kConfigFileMaxBytes)
+        read.problem = too_large;
+#endif
+    if (!read.problem.isNull())
+        read.content.clear();
+    return read;
+}
+
+bool is_name(QByteArrayView name)
+{
+    if (name.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+        if (!letter && !(i > 0 && c >= '0' && c <= '9'))
+            return false;
+    }
+    return true;
+}
+
+enum class LineError { None, NoEquals, BadName, OpenQuote };
+
+// One line's name and value; blank and comment lines give an empty name.
+LineError parse_line(QByteArrayView raw, QByteArray &name, QByteArray &value)
+{
+    const QByteArrayView line = raw.trimmed();
+    name.clear();
+    value.clear();
+    // A "[General]" header is what an INI writer puts first; it means nothing here.
+    if (line.isEmpty() || line.startsWith(';') || line.startsWith('#') || line == "[General]")
+        return LineError::None;
+    const qsizetype equals = line.indexOf('=');
+    if (equals < 0)
+        return LineError::NoEquals;
+    const QByteArrayView n = line.first(equals).trimmed();
+    QByteArrayView v = line.sliced(equals + 1).trimmed();
+    if (!is_name(n))
+        return LineError::BadName;
+    if (v.startsWith('"')) {
+        if (v.size() < 2 || !v.endsWith('"') || v.sliced(1, v.size() - 2).contains('"'))
+            return LineError::OpenQuote;
+        v = v.sliced(1, v.size() - 2);
+    } else if (v.contains('"')) {
+        return LineError::OpenQuote;
+    }
+    name = n.toByteArray();
+    value = v.toByteArray();
+    return LineError::None;
 }
 
 const ConfigFile &user_config_file()
 {
     static const ConfigFile file = [] {
-        ConfigFile read = read_config_file(config_file_path());
+        ConfigFile read = read_config_file(config_file_path(), known_names());
         for (const QString &problem : read.problems)
             std::fprintf(stderr, "traduttore: %s\n", problem.toLocal8Bit().constData());
         return read;
@@ -43,52 +209,90 @@ QString config_file_path()
     return base + QStringLiteral("/traduttore/traduttore.conf");
 }
 
-ConfigFile read_config_file(const QString &path)
+ConfigFile read_config_file(const QString &path, const QStringList &known)
 {
     ConfigFile file;
-    if (!QFile::exists(path))
+    Bytes read = read_bounded(path);
+    if (read.missing)
         return file;
-    if (!QFile(path).open(QIODevice::ReadOnly)) {
-        file.problems << QStringLiteral("il file %1 non si può leggere e viene ignorato").arg(path);
-        return file;
-    }
-    const QSettings settings(path, QSettings::IniFormat);
-    // The file is parsed on the first access; only then is its status known.
-    const QStringList names = settings.allKeys();
-    if (settings.status() != QSettings::NoError) {
-        file.problems << QStringLiteral("il file %1 non è un file INI valido (righe NOME=valore, "
-                                        "commenti con \";\") e viene ignorato")
-                             .arg(path);
+    if (!read.problem.isNull()) {
+        file.problems << read.problem;
         return file;
     }
-    for (const QString &name : names) {
-        if (!is_known(name)) {
-            file.problems << QStringLiteral("il file %1 contiene l'impostazione sconosciuta "
-                                            "\"%2\", che viene ignorata")
-                                 .arg(path, name);
+    QByteArrayView content = read.content;
+    if (content.startsWith("\xEF\xBB\xBF"))
+        content = content.sliced(3);
+
+    const QString named = file_text(path);
+    int number = 0;
+    bool holds_key = false;
+    for (qsizetype start = 0; start <= content.size();) {
+        qsizetype end = content.indexOf('\n', start);
+        if (end < 0)
+            end = content.size();
+        const QByteArrayView line = content.sliced(start, end - start);
+        start = end + 1;
+        ++number;
+        QByteArray name, value;
+        const LineError error = parse_line(line, name, value);
+        const QString at = named + QStringLiteral(", riga ") + QString::number(number);
+        switch (error) {
+        case LineError::None:
+            break;
+        case LineError::NoEquals:
+        case LineError::BadName:
+            file.problems << at + QStringLiteral(": la riga non è nella forma NOME=valore e viene "
+                                                 "ignorata.");
+            continue;
+        case LineError::OpenQuote:
+            file.problems << at + QStringLiteral(": le virgolette del valore non sono chiuse; la "
+                                                 "riga viene ignorata.");
             continue;
         }
-        const QVariant value = settings.value(name);
-        // An unquoted comma list (TRADUTTORE_TRANSLATE_CLIENT) reads as a list.
-        const QString text = value.typeId() == QMetaType::QStringList
-                                 ? value.toStringList().join(u',')
-                                 : value.toString();
-        file.values.insert(name, text.toUtf8());
+        if (name.isEmpty())
+            continue;
+        const QString key = QString::fromLatin1(name);
+        if (!known.contains(key)) {
+            file.problems << at + QStringLiteral(": impostazione sconosciuta, ignorata.");
+            continue;
+        }
+        holds_key = holds_key || (is_key_name(key) && !value.isEmpty());
+        file.values.insert(key, value);
     }
-    const bool holds_key = !file.values.value("TRADUTTORE_TRANSLATE_KEY").isEmpty() ||
-                           !file.values.value("TRADUTTORE_SPEECH_KEY").isEmpty();
+
     const auto readable_by_others = QFileDevice::ReadGroup | QFileDevice::ReadOther;
     if (holds_key && (QFile::permissions(path) & readable_by_others)) {
-        file.problems << QStringLiteral("attenzione: il file %1 contiene una chiave ed è leggibile "
-                                        "da altri utenti; rendilo privato con: chmod 600 %1")
-                             .arg(path);
+        const QString native = QDir::toNativeSeparators(path);
+        file.problems << QStringLiteral("Attenzione: il file di configurazione %1 contiene una "
+                                        "chiave ed è leggibile da altri utenti; rendilo privato "
+                                        "con: chmod 600 %1")
+                             .arg(native);
     }
     return file;
 }
 
+QStringList config_file_problems()
+{
+    return user_config_file().problems;
+}
+
+void take_keys_from_environment()
+{
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    TakenKeys &keys = taken_keys();
+    QMutexLocker lock(&keys.mutex);
+    for (const QString &name : environment.keys()) {
+        if (!is_key_name(name))
+            continue;
+        const QByteArray latin = name.toLatin1();
+        keys.values.insert(latin, qgetenv(latin.constData()));
+        qunsetenv(latin.constData());
+    }
+}
+
 QByteArray setting_from(const char *name, const ConfigFile &file)
 {
-    const QByteArray from_environment = qgetenv(name);
+    const QByteArray from_environment = taken_key(name).value_or(qgetenv(name));
     if (!from_environment.isEmpty())
         return from_environment;
     return file.values.value(QString::fromLatin1(name));
@@ -97,4 +301,17 @@ QByteArray setting_from(const char *name, const ConfigFile &file)
 QByteArray service_setting(const char *name)
 {
     return setting_from(name, user_config_file());
+}
+
+bool is_valid_key(QByteArrayView key)
+{
+    if (key.isEmpty())
+        return false;
+    for (const char c : key) {
+        const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                             (c >= '0' && c <= '9') || c == '_' || c == '-';
+        if (!allowed)
+            return false;
+    }
+    return true;
 }

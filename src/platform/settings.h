@@ -1,30 +1,57 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 #include <QStringList>
 
 // The service settings (TRADUTTORE_TRANSLATE_KEY, TRADUTTORE_SPEECH_URL, ...)
-// come from the environment or from the user's configuration file, an INI
-// file that the program only ever reads.
+// come from the environment or from the user's configuration file, which the
+// program only ever reads: one NAME=value per line, blank lines and lines
+// starting with ";" or "#" ignored, blanks around name and value dropped, a
+// value may be wrapped in double quotes.
 
 // $XDG_CONFIG_HOME/traduttore/traduttore.conf, with ~/.config when unset.
 QString config_file_path();
 
+// A configuration file larger than this is refused whole.
+inline constexpr qint64 kConfigFileMaxBytes = 64 * 1024;
+
 struct ConfigFile {
     QHash<QString, QByteArray> values;
-    // One Italian line each for standard error; they never hold a value.
+    // One complete Italian sentence each. They name the file and, for a line,
+    // its number: never a line's content, which may hold a key.
     QStringList problems;
 };
 
-// A missing file gives nothing; a malformed one gives only a problem.
-ConfigFile read_config_file(const QString &path);
+// Reads path without ever blocking on it (a pipe or a device is refused) and
+// without reading more than kConfigFileMaxBytes + 1 bytes. A missing file
+// gives nothing. A bad line is a problem and the other lines still count; a
+// name not in known_names is a problem and is left out. Reading changes
+// nothing in the file.
+ConfigFile read_config_file(const QString &path, const QStringList &known_names);
 
-// The environment variable `name` when it is set and not empty, else the
-// key `name` of `file`, else an empty value.
+// The problems of the user's configuration file, as read once per process by
+// service_setting(): the texts to show the user. Safe from any thread.
+QStringList config_file_problems();
+
+// Takes every setting whose name starts with "TRADUTTORE_" and ends with
+// "_KEY" out of the process environment, keeping its value for
+// service_setting() and setting_from(): no child process (the speech service
+// the speech library starts, for one) then inherits a key. Called at start,
+// before anything is spawned.
+void take_keys_from_environment();
+
+// The environment variable `name` (or its value taken at start) when it is
+// set and not empty, else the key `name` of `file`, else an empty value.
 QByteArray setting_from(const char *name, const ConfigFile &file);
 
 // setting_from() over the user's configuration file, read once per process
 // (its problems are printed then). Safe from any thread.
 QByteArray service_setting(const char *name);
+
+// Whether key has the form of a service key: only letters, digits, "_" and
+// "-", at least one of them. Anything else (a line break, a blank, a quote)
+// must never reach a request header.
+bool is_valid_key(QByteArrayView key);

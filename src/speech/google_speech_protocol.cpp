@@ -110,6 +110,9 @@ QString SpeechSettings::problem() const
                               "TRADUTTORE_SPEECH_KEY con una chiave API di Google Cloud "
                               "Speech-to-Text, come variabile d'ambiente o nel file "
                               "~/.config/traduttore/traduttore.conf.");
+    if (!is_valid_key(key))
+        return QStringLiteral("la chiave impostata in TRADUTTORE_SPEECH_KEY non è valida: una "
+                              "chiave contiene solo lettere, cifre, \"_\" e \"-\".");
     if (!url.isValid() || url.isRelative())
         return QStringLiteral("l'indirizzo in TRADUTTORE_SPEECH_URL non è valido.");
     return {};

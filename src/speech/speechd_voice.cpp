@@ -4,18 +4,52 @@
 
 namespace {
 
-constexpr QChar kIdSeparator = u'\t'; // never part of a module or voice name
+// Parts are joined by a tab; inside a part a tab is written as backslash and
+// "t", a backslash as two backslashes, so any name round-trips.
+constexpr QChar kIdSeparator = u'\t';
+constexpr QChar kEscape = u'\\';
+
+QString escaped(const QString &part)
+{
+    QString out;
+    out.reserve(part.size());
+    for (const QChar c : part) {
+        if (c == kEscape)
+            out += QStringLiteral("\\\\");
+        else if (c == kIdSeparator)
+            out += QStringLiteral("\\t");
+        else
+            out += c;
+    }
+    return out;
+}
 
 } // namespace
 
 QString speechd_voice_id(const QString &module, const QString &name, const QString &variant)
 {
-    return module + kIdSeparator + name + kIdSeparator + variant;
+    return escaped(module) + kIdSeparator + escaped(name) + kIdSeparator + escaped(variant);
 }
 
 std::optional<SpeechdVoiceId> parse_speechd_voice_id(const QString &id)
 {
-    const QStringList parts = id.split(kIdSeparator);
+    QStringList parts(1);
+    for (qsizetype i = 0; i < id.size(); ++i) {
+        const QChar c = id.at(i);
+        if (c == kIdSeparator) {
+            parts.append(QString());
+        } else if (c != kEscape) {
+            parts.last() += c;
+        } else if (i + 1 < id.size() && id.at(i + 1) == u't') {
+            parts.last() += kIdSeparator;
+            ++i;
+        } else if (i + 1 < id.size() && id.at(i + 1) == kEscape) {
+            parts.last() += kEscape;
+            ++i;
+        } else {
+            return std::nullopt; // not an escape this function writes
+        }
+    }
     if (parts.size() != 3 || parts[0].isEmpty() || parts[1].isEmpty())
         return std::nullopt;
     return SpeechdVoiceId{parts[0], parts[1], parts[2]};

@@ -6,7 +6,8 @@
 #include <optional>
 
 // The opaque id of a speech-dispatcher voice: output module, synthesis voice
-// name and variant, enough for any connection to select it again.
+// name and variant, enough for any connection to select it again. Any
+// character of them, a tab or a backslash included, comes back from the parse.
 QString speechd_voice_id(const QString &module, const QString &name, const QString &variant);
 
 struct SpeechdVoiceId {

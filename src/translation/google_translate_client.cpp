@@ -49,6 +49,9 @@ GoogleTranslateClient::~GoogleTranslateClient() = default;
 Result<QString> GoogleTranslateClient::translate(const QString &text, const QString &from,
                                                  const QString &to)
 {
+    // A malformed key never reaches a header.
+    if (const QString problem = m_settings.problem(); !problem.isNull())
+        return Failure(problem);
     if (m_settings.protocol != TranslateProtocol::Web || m_settings.web_clients.isEmpty())
         return attempt(text, from, to, {}).reply;
 

@@ -136,7 +136,7 @@ QStringList parse_web_clients(const QString &list)
 TranslateSettings TranslateSettings::from_environment()
 {
     TranslateSettings settings;
-    settings.key = service_setting("TRADUTTORE_TRANSLATE_KEY");
+    settings.key = service_setting("TRADUTTORE_TRANSLATE_KEY").trimmed();
     settings.protocol = settings.key.isEmpty() ? TranslateProtocol::Web : TranslateProtocol::Cloud;
     const QStringList clients =
         parse_web_clients(QString::fromUtf8(service_setting("TRADUTTORE_TRANSLATE_CLIENT")));
@@ -149,6 +149,14 @@ TranslateSettings TranslateSettings::from_environment()
         settings.url = QUrl(QString::fromLatin1(
             settings.protocol == TranslateProtocol::Web ? kWebTranslateUrl : kCloudTranslateUrl));
     return settings;
+}
+
+QString TranslateSettings::problem() const
+{
+    if (protocol == TranslateProtocol::Cloud && !is_valid_key(key))
+        return QStringLiteral("la chiave impostata in TRADUTTORE_TRANSLATE_KEY non è valida: una "
+                              "chiave contiene solo lettere, cifre, \"_\" e \"-\".");
+    return {};
 }
 
 QString service_language_code(const QString &catalogue_code)

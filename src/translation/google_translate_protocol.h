@@ -34,6 +34,9 @@ struct TranslateSettings {
     // TRADUTTORE_TRANSLATE_CLIENT, in the environment or the configuration
     // file.
     static TranslateSettings from_environment();
+
+    // Italian reason why no request can be made, or a null string.
+    QString problem() const;
 };
 
 inline constexpr const char *kWebTranslateUrl =

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QPushButton>
 
 ModalAnswer::ModalAnswer(Handler handler)
@@ -29,6 +30,19 @@ void ModalAnswer::poll()
     }
 }
 
+namespace {
+
+bool rendered_as_markup(const QMessageBox *box)
+{
+    const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    if (!label)
+        return false;
+    return label->textFormat() == Qt::RichText ||
+           (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+}
+
+} // namespace
+
 BoxAnswer::BoxAnswer(QMessageBox::StandardButton button, std::function<void()> while_open)
     : m_answer([this, button, while_open](QWidget *widget) {
         auto *box = qobject_cast<QMessageBox *>(widget);
@@ -39,6 +53,7 @@ BoxAnswer::BoxAnswer(QMessageBox::StandardButton button, std::function<void()> w
         title = box->windowTitle();
         text = box->text();
         icon = box->icon();
+        shown_as_markup = rendered_as_markup(box);
         if (while_open)
             while_open();
         if (QAbstractButton *b = box->button(button))

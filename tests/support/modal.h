@@ -46,6 +46,7 @@ public:
     QString title;
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool shown_as_markup = false; // the text rendered as rich text, not as written
 
 private:
     ModalAnswer m_answer;
