@@ -12,12 +12,13 @@ class TestTranslateClient : public QObject {
     Q_OBJECT
 
 private slots:
-    void web_protocol_request_and_answer();
+    void web_request_shapes_data();
+    void web_request_shapes();
     void failures_data();
     void failures();
-    void client_ids_data();
-    void client_ids();
-    void working_id_is_remembered();
+    void walk_data();
+    void walk();
+    void working_route_is_remembered();
     void client_setting_from_environment();
     void stalled_server_times_out();
     void refused_port();
@@ -25,6 +26,7 @@ private slots:
     void rejected_key_quotes_the_service();
     void key_quota_names_the_key();
     void one_connection_serves_every_chunk();
+    void default_walk_order();
     void failing_chunk_stops_the_job();
 };
 
@@ -52,13 +54,34 @@ std::unique_ptr<GoogleTranslateClient> fresh_client(TranslateSettings settings,
                                                    std::make_shared<WebClientMemory>());
 }
 
-QStringList clients_asked(const FakeHttpServer &server)
-{
-    QStringList ids;
-    for (const HttpRequest &request : server.requests())
-        ids.append(fake_google::web_client_id(request));
-    return ids;
-}
+// The keyless service's two hosts, as two loopback servers.
+struct TwoHosts {
+    explicit TwoHosts(const Blocks &blocks)
+        : blocks(blocks)
+        , api([this](const HttpRequest &r) { return answer(QStringLiteral("api"), r); })
+        , site([this](const HttpRequest &r) { return answer(QStringLiteral("site"), r); })
+    {
+    }
+
+    HttpResponse answer(const QString &host, const HttpRequest &request)
+    {
+        asked.append(fake_google::web_route(host, request));
+        return fake_google::web_answer_by_route(host, request, blocks);
+    }
+
+    TranslateSettings settings() const
+    {
+        TranslateSettings s;
+        s.web_endpoints = {api.url(QStringLiteral("/translate_a/single")),
+                           site.url(QStringLiteral("/translate_a/single"))};
+        return s;
+    }
+
+    Blocks blocks;
+    QStringList asked; // "HOST CLIENT METHOD" in the order the hosts saw them
+    FakeHttpServer api;
+    FakeHttpServer site;
+};
 
 TranslateSettings web_settings(const FakeHttpServer &server)
 {
@@ -106,28 +129,45 @@ HttpResponse web_answer(const QString &text)
 
 } // namespace
 
-void TestTranslateClient::web_protocol_request_and_answer()
+void TestTranslateClient::web_request_shapes_data()
 {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("method");
+
+    QTest::newRow("short text in the URL")
+        << QStringLiteral(" a&b=c+d %20 è 😀 ") << QByteArray("GET");
+    QTest::newRow("long text in the body")
+        << QString(3000, QChar(0x00E8)) + QStringLiteral(" & = + 😀") << QByteArray("POST");
+}
+
+void TestTranslateClient::web_request_shapes()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, method);
     FakeHttpServer server([](const HttpRequest &) {
         return HttpResponse{200,
                             R"([[["Good morning. ","Buongiorno. "],["Bye","Ciao"]],null,"it"])"};
     });
     const auto client = fresh_client(web_settings(server));
-    const QString text = QString(3000, QChar(0x00E8)) + QStringLiteral(" & = + 😀");
     const Result<QString> reply = client->translate(text, "zh-cn", "en");
     QVERIFY2(reply.ok(), qPrintable(reply.error()));
     QCOMPARE(*reply, QStringLiteral("Good morning. Bye"));
 
     QCOMPARE(server.requests().size(), 1);
     const HttpRequest &request = server.requests().first();
-    QCOMPARE(request.method, QByteArray("POST"));
-    QVERIFY(request.headers.value("content-type").startsWith("application/x-www-form-urlencoded"));
+    QCOMPARE(request.method, method);
+    if (method == "POST")
+        QVERIFY(
+            request.headers.value("content-type").startsWith("application/x-www-form-urlencoded"));
+    else
+        QVERIFY(request.body.isEmpty());
+    QVERIFY(request.target.size() < 2000);
     QVERIFY(!request.headers.contains("x-goog-api-key"));
     const QUrlQuery query(QUrl(QString::fromLatin1(request.target)));
     QCOMPARE(query.queryItemValue("client"), QStringLiteral("dict-chrome-ex"));
     QCOMPARE(query.queryItemValue("sl"), QStringLiteral("zh-CN"));
     QCOMPARE(query.queryItemValue("tl"), QStringLiteral("en"));
-    QCOMPARE(form_value(request.body, "q"), text);
+    QCOMPARE(fake_google::web_text(request), text);
 }
 
 void TestTranslateClient::failures_data()
@@ -138,8 +178,9 @@ void TestTranslateClient::failures_data()
     QTest::addColumn<int>("requests");
 
     const QString refused = QStringLiteral(
-        "il servizio rifiuta per ora le richieste da questo indirizzo (HTTP %1). Riprova più "
-        "tardi oppure imposta una chiave in TRADUTTORE_TRANSLATE_KEY.");
+        "il servizio gratuito di Google Traduttore ha rifiutato per ora le richieste da questo "
+        "computer (HTTP %1). Lo evita una chiave di Google Cloud Translation impostata in "
+        "TRADUTTORE_TRANSLATE_KEY, oppure un altro motore di traduzione.");
     // A block answer is tried once with each of the three ids.
     QTest::newRow("429 to every id")
         << HttpResponse{429, "Too Many Requests"} << refused.arg(429) << 3;
@@ -198,62 +239,103 @@ void TestTranslateClient::failures()
     QCOMPARE(server.requests().size(), requests);
 }
 
-void TestTranslateClient::client_ids_data()
+void TestTranslateClient::walk_data()
 {
-    QTest::addColumn<QStringList>("setting"); // empty: the default order
-    QTest::addColumn<Blocks>("blocks");
+    QTest::addColumn<bool>("one_endpoint");   // TRADUTTORE_TRANSLATE_URL names the api host
+    QTest::addColumn<QStringList>("setting"); // client ids; empty: the default order
+    QTest::addColumn<int>("length");          // of the text: over about 1,800 goes as POST
+    QTest::addColumn<Blocks>("blocks");       // "HOST CLIENT METHOD" -> block page status
     QTest::addColumn<QStringList>("asked");
     QTest::addColumn<QString>("outcome"); // the translation, or the failure's text
 
+    const QString all_blocked = QStringLiteral(
+        "il servizio gratuito di Google Traduttore ha rifiutato per ora le richieste da questo "
+        "computer (HTTP %1). Lo evita una chiave di Google Cloud Translation impostata in "
+        "TRADUTTORE_TRANSLATE_KEY, oppure un altro motore di traduzione.");
     const QStringList defaults;
-    QTest::newRow("first id answers")
-        << defaults << Blocks{} << QStringList{"dict-chrome-ex"} << "tradotto da dict-chrome-ex";
-    QTest::newRow("first blocked by 429")
-        << defaults << Blocks{{"dict-chrome-ex", 429}} << QStringList{"dict-chrome-ex", "at"}
-        << "tradotto da at";
-    QTest::newRow("403 page, then 503 page, then an answer")
-        << defaults << Blocks{{"dict-chrome-ex", 403}, {"at", 503}}
-        << QStringList{"dict-chrome-ex", "at", "gtx"} << "tradotto da gtx";
-    QTest::newRow("every id blocked")
-        << defaults << Blocks{{"dict-chrome-ex", 429}, {"at", 429}, {"gtx", 429}}
-        << QStringList{"dict-chrome-ex", "at", "gtx"}
-        << "il servizio rifiuta per ora le richieste da questo indirizzo (HTTP 429). Riprova più "
-           "tardi oppure imposta una chiave in TRADUTTORE_TRANSLATE_KEY.";
-    QTest::newRow("the setting replaces the order")
-        << QStringList{"gtx", "webapp"} << Blocks{{"gtx", 429}} << QStringList{"gtx", "webapp"}
-        << "tradotto da webapp";
-    QTest::newRow("one id set, blocked")
-        << QStringList{"gtx"} << Blocks{{"gtx", 503}} << QStringList{"gtx"}
-        << "il servizio rifiuta per ora le richieste da questo "
-           "indirizzo (HTTP 503). Riprova più tardi oppure "
-           "imposta una chiave in TRADUTTORE_TRANSLATE_KEY.";
+    const QStringList walk{"api dict-chrome-ex GET",
+                           "api at GET",
+                           "site dict-chrome-ex GET",
+                           "site at GET",
+                           "api gtx GET",
+                           "site gtx GET"};
+    Blocks every;
+    for (const QString &route : walk)
+        every.insert(route, 429);
+
+    QTest::newRow("first route answers") << false << defaults << 4 << Blocks{} << walk.mid(0, 1)
+                                         << "tradotto da api dict-chrome-ex GET";
+    QTest::newRow("then the other id on the api host")
+        << false << defaults << 4 << Blocks{{walk[0], 429}} << walk.mid(0, 2)
+        << "tradotto da api at GET";
+    QTest::newRow("then the site host")
+        << false << defaults << 4 << Blocks{{walk[0], 429}, {walk[1], 403}} << walk.mid(0, 3)
+        << "tradotto da site dict-chrome-ex GET";
+    QTest::newRow("then the site host's other id")
+        << false << defaults << 4 << Blocks{{walk[0], 429}, {walk[1], 403}, {walk[2], 503}}
+        << walk.mid(0, 4) << "tradotto da site at GET";
+    QTest::newRow("then gtx on the api host")
+        << false << defaults << 4
+        << Blocks{{walk[0], 429}, {walk[1], 429}, {walk[2], 429}, {walk[3], 429}} << walk.mid(0, 5)
+        << "tradotto da api gtx GET";
+    QTest::newRow("gtx on the site host last")
+        << false << defaults << 4
+        << Blocks{{walk[0], 429}, {walk[1], 429}, {walk[2], 429}, {walk[3], 429}, {walk[4], 403}}
+        << walk << "tradotto da site gtx GET";
+    QTest::newRow("every route blocked, each asked once")
+        << false << defaults << 4 << every << walk << all_blocked.arg(429);
+    QTest::newRow("a long text walks with POST")
+        << false << defaults << 3000
+        << Blocks{{"api dict-chrome-ex POST", 429}, {"api at POST", 429}}
+        << QStringList{"api dict-chrome-ex POST", "api at POST", "site dict-chrome-ex POST"}
+        << "tradotto da site dict-chrome-ex POST";
+    QTest::newRow("a block of GET alone does not stop a POST")
+        << false << defaults << 3000 << every << QStringList{"api dict-chrome-ex POST"}
+        << "tradotto da api dict-chrome-ex POST";
+    QTest::newRow("the setting replaces the ids")
+        << false << QStringList{"gtx", "webapp"} << 4
+        << Blocks{{"api gtx GET", 429}, {"site gtx GET", 429}}
+        << QStringList{"api gtx GET", "site gtx GET", "api webapp GET"}
+        << "tradotto da api webapp GET";
+    QTest::newRow("one id set, blocked on both hosts")
+        << false << QStringList{"gtx"} << 4 << Blocks{{"api gtx GET", 429}, {"site gtx GET", 503}}
+        << QStringList{"api gtx GET", "site gtx GET"} << all_blocked.arg(503);
+    QTest::newRow("one endpoint set: only the ids vary")
+        << true << defaults << 4 << Blocks{{walk[0], 429}, {walk[1], 429}}
+        << QStringList{"api dict-chrome-ex GET", "api at GET", "api gtx GET"}
+        << "tradotto da api gtx GET";
+    QTest::newRow("one endpoint set, every id blocked")
+        << true << defaults << 4 << every
+        << QStringList{"api dict-chrome-ex GET", "api at GET", "api gtx GET"}
+        << all_blocked.arg(429);
 }
 
-void TestTranslateClient::client_ids()
+void TestTranslateClient::walk()
 {
+    QFETCH(bool, one_endpoint);
     QFETCH(QStringList, setting);
+    QFETCH(int, length);
     QFETCH(Blocks, blocks);
     QFETCH(QStringList, asked);
     QFETCH(QString, outcome);
 
-    FakeHttpServer server(
-        [&](const HttpRequest &r) { return fake_google::web_answer_by_client(r, blocks); });
-    TranslateSettings settings = web_settings(server);
+    TwoHosts hosts(blocks);
+    TranslateSettings settings = hosts.settings();
+    if (one_endpoint)
+        settings.url = hosts.api.url(QStringLiteral("/translate_a/single"));
     if (!setting.isEmpty())
         settings.web_clients = setting;
     const auto client = fresh_client(settings);
-    const Result<QString> reply = client->translate("ciao", "it", "en");
+    const Result<QString> reply = client->translate(QString(length, u'a'), "it", "en");
     QCOMPARE(reply.ok() ? *reply : reply.error(), outcome);
-    QCOMPARE(clients_asked(server), asked);
+    QCOMPARE(hosts.asked, asked);
 }
 
-void TestTranslateClient::working_id_is_remembered()
+void TestTranslateClient::working_route_is_remembered()
 {
-    Blocks blocks{{"dict-chrome-ex", 429}};
-    FakeHttpServer server(
-        [&](const HttpRequest &r) { return fake_google::web_answer_by_client(r, blocks); });
+    TwoHosts hosts({{"api dict-chrome-ex POST", 429}, {"api at POST", 403}});
     Services services = real_services();
-    const TranslateSettings settings = web_settings(server);
+    const TranslateSettings settings = hosts.settings();
     const auto memory = std::make_shared<WebClientMemory>();
     services.translation_client = [settings, memory] {
         return std::make_unique<GoogleTranslateClient>(settings, translation_limits(), memory);
@@ -267,21 +349,26 @@ void TestTranslateClient::working_id_is_remembered()
         QVERIFY(result.wait(10000));
         QVERIFY(job.wait(5000));
     }
-    // The blocked id costs one request in the first chunk only.
-    QCOMPARE(clients_asked(server), (QStringList{"dict-chrome-ex", "at", "at", "at"}));
+    // The blocked routes cost one request each in the first chunk only.
+    QCOMPARE(hosts.asked,
+             (QStringList{"api dict-chrome-ex POST", "api at POST", "site dict-chrome-ex POST",
+                          "site dict-chrome-ex POST", "site dict-chrome-ex POST"}));
 
-    // A later job starts with the id that worked; when that one is blocked
-    // too, the others are tried once each, in their order.
-    blocks.insert("at", 403);
+    // A later job starts with the route that worked; when that one is
+    // blocked too, the others are tried once each, in their order.
+    hosts.asked.clear();
+    hosts.blocks = {
+        {"site dict-chrome-ex GET", 429}, {"api dict-chrome-ex GET", 429}, {"api at GET", 429}};
     {
         TranslationThread job(QStringLiteral("ciao"), "it", "en");
         QSignalSpy result(&job, &TranslationThread::result);
         job.start();
         QVERIFY(result.wait(10000));
         QVERIFY(job.wait(5000));
-        QCOMPARE(result.first().first().toString(), QStringLiteral("tradotto da gtx"));
+        QCOMPARE(result.first().first().toString(), QStringLiteral("tradotto da site at GET"));
     }
-    QCOMPARE(clients_asked(server).mid(4), (QStringList{"at", "dict-chrome-ex", "gtx"}));
+    QCOMPARE(hosts.asked, (QStringList{"site dict-chrome-ex GET", "api dict-chrome-ex GET",
+                                       "api at GET", "site at GET"}));
 }
 
 void TestTranslateClient::client_setting_from_environment()
@@ -381,24 +468,44 @@ void TestTranslateClient::key_quota_names_the_key()
 void TestTranslateClient::one_connection_serves_every_chunk()
 {
     FakeHttpServer server([](const HttpRequest &request) {
-        return web_answer(QString::number(form_value(request.body, "q").size()) + ';');
+        return web_answer(QString::number(fake_google::web_text(request).size()) + ';');
     });
     ScopedServices scoped(real_client_for(server));
 
-    TranslationThread job(QString(12000, 'a'), "it", "en");
+    // Two chunks of 5000 (POST) and a short last one (GET).
+    const QString text = QString(4999, 'a') + u' ' + QString(4999, 'b') + QStringLiteral(" ciao");
+    TranslationThread job(text, "it", "en");
     QSignalSpy progress(&job, &TranslationThread::progress);
     QSignalSpy result(&job, &TranslationThread::result);
     QSignalSpy error(&job, &TranslationThread::error);
     job.start();
     QVERIFY(result.wait(10000));
     QVERIFY(job.wait(5000));
-    QCOMPARE(result.first().first().toString(), QStringLiteral("5000;5000;2000;"));
+    QCOMPARE(result.first().first().toString(), QStringLiteral("5000;5000;4;"));
     QCOMPARE(progress.size(), 3);
     QCOMPARE(progress.at(0).first().toInt(), 33);
     QCOMPARE(progress.at(2).first().toInt(), 100);
     QCOMPARE(error.size(), 0);
     QCOMPARE(server.requests().size(), 3);
+    QCOMPARE(server.requests().at(0).method, QByteArray("POST"));
+    QCOMPARE(server.requests().at(2).method, QByteArray("GET"));
     QCOMPARE(server.connections(), 1);
+}
+
+void TestTranslateClient::default_walk_order()
+{
+    // The walk of the real service, checked without asking it.
+    const QList<WebRoute> routes = web_routes(TranslateSettings{});
+    QStringList seen;
+    for (const WebRoute &route : routes)
+        seen.append(route.endpoint.host() + u' ' + route.client);
+    QCOMPARE(seen,
+             (QStringList{"translate.googleapis.com dict-chrome-ex", "translate.googleapis.com at",
+                          "translate.google.com dict-chrome-ex", "translate.google.com at",
+                          "translate.googleapis.com gtx", "translate.google.com gtx"}));
+    for (const WebRoute &route : routes)
+        QCOMPARE(route.endpoint.toString(QUrl::RemoveQuery),
+                 QStringLiteral("https://%1/translate_a/single").arg(route.endpoint.host()));
 }
 
 void TestTranslateClient::failing_chunk_stops_the_job()

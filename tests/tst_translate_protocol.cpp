@@ -13,7 +13,8 @@ private slots:
     void cloud_answers();
     void http_failures_data();
     void http_failures();
-    void web_request_carries_text_in_body();
+    void web_request_method_data();
+    void web_request_method();
     void cloud_request_has_no_key_in_url();
     void chinese_codes_are_mapped();
     void client_lists_data();
@@ -138,15 +139,20 @@ void TestTranslateProtocol::http_failures_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("expected_part");
 
-    const QString refusing = QStringLiteral("rifiuta per ora le richieste da questo indirizzo");
+    // What avoids the block, never an invitation to ask again.
+    const QString refusing = QStringLiteral(
+        "il servizio gratuito di Google Traduttore ha rifiutato per ora le richieste da questo "
+        "computer (HTTP %1). Lo evita una chiave di Google Cloud Translation impostata in "
+        "TRADUTTORE_TRANSLATE_KEY, oppure un altro motore di traduzione.");
     QTest::newRow("429") << TranslateProtocol::Web << 429 << QByteArray("Too Many Requests")
-                         << refusing;
+                         << refusing.arg(429);
     QTest::newRow("403 captcha page")
         << TranslateProtocol::Web << 403
-        << QByteArray("<html>Our systems have detected unusual traffic</html>") << refusing;
+        << QByteArray("<html>Our systems have detected unusual traffic</html>")
+        << refusing.arg(403);
     QTest::newRow("503 captcha page")
         << TranslateProtocol::Web << 503 << QByteArray("\n<!DOCTYPE html><html>sorry</html>")
-        << refusing;
+        << refusing.arg(503);
     QTest::newRow("503 plain") << TranslateProtocol::Web << 503 << QByteArray("down")
                                << "errore HTTP 503";
     QTest::newRow("500") << TranslateProtocol::Web << 500 << QByteArray() << "errore HTTP 500";
@@ -205,26 +211,58 @@ void TestTranslateProtocol::http_failures()
     QFETCH(QString, expected_part);
     const QString message = describe_http_failure(protocol, status, body);
     QVERIFY2(message.contains(expected_part), qPrintable(message));
+    QVERIFY2(!message.contains(u"Riprova") || protocol == TranslateProtocol::Cloud,
+             qPrintable(message));
     if (protocol == TranslateProtocol::Cloud)
         QVERIFY2(!message.contains(u"imposta una chiave"), qPrintable(message));
 }
 
-void TestTranslateProtocol::web_request_carries_text_in_body()
+void TestTranslateProtocol::web_request_method_data()
 {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("extra"); // characters added to reach the GET limit; -1: none
+    QTest::addColumn<bool>("post");
+
+    const QString mixed = QStringLiteral("  a&b=c+d è 😀 ");
+    QTest::newRow("short text") << mixed << -1 << false;
+    QTest::newRow("URL at the limit") << mixed << 0 << false;
+    QTest::newRow("URL one byte over") << mixed << 1 << true;
+    QTest::newRow("a chunk of 5000") << QString(5000, u'x') << -1 << true;
+}
+
+void TestTranslateProtocol::web_request_method()
+{
+    QFETCH(QString, text);
+    QFETCH(int, extra);
+    QFETCH(bool, post);
+
     TranslateSettings settings;
-    settings.url = QUrl(QString::fromLatin1(kWebTranslateUrl));
-    const QString text = QStringLiteral("  a&b=c è 😀 ");
-    const TranslateRequest request = build_translate_request(settings, text, "it", "en");
+    const WebRoute route{QUrl(QString::fromLatin1(kWebTranslateSiteUrl)), QStringLiteral("at")};
+    if (extra >= 0) {
+        // Each 'x' adds one byte to the URL.
+        const qsizetype base =
+            build_translate_request(settings, text, "it", "en", route).url.toEncoded().size();
+        QVERIFY(base < kMaxGetUrlBytes);
+        text += QString(kMaxGetUrlBytes - base + extra, u'x');
+    }
+    const TranslateRequest request = build_translate_request(settings, text, "it", "en", route);
+    QCOMPARE(request.post, post);
     const QUrlQuery query(request.url);
-    QCOMPARE(query.queryItemValue("client"), QStringLiteral("dict-chrome-ex"));
-    QCOMPARE(QUrlQuery(build_translate_request(settings, text, "it", "en", "at").url)
-                 .queryItemValue("client"),
-             QStringLiteral("at"));
+    QCOMPARE(request.url.host(), QStringLiteral("translate.google.com"));
+    QCOMPARE(query.queryItemValue("client"), QStringLiteral("at"));
     QCOMPARE(query.queryItemValue("sl"), QStringLiteral("it"));
     QCOMPARE(query.queryItemValue("tl"), QStringLiteral("en"));
     QCOMPARE(query.queryItemValue("dt"), QStringLiteral("t"));
-    QVERIFY(!query.hasQueryItem("q"));
-    QCOMPARE(form_value(request.body, "q"), text);
+    if (post) {
+        QVERIFY(!query.hasQueryItem("q"));
+        QCOMPARE(form_value(request.body, "q"), text);
+    } else {
+        QVERIFY(request.body.isEmpty());
+        QVERIFY(request.url.toEncoded().size() <= kMaxGetUrlBytes);
+        // Every character of the text percent-encoded: "+" is no blank, "&" no separator.
+        QVERIFY(!request.url.toEncoded().contains('+'));
+        QCOMPARE(query.queryItemValue("q", QUrl::FullyDecoded), text);
+    }
 }
 
 void TestTranslateProtocol::cloud_request_has_no_key_in_url()

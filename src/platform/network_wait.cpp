@@ -198,8 +198,11 @@ NetworkOutcome failed(NetworkFailure failure, QString reason)
 
 } // namespace
 
-NetworkOutcome post_and_wait(QNetworkAccessManager &manager, QNetworkRequest request,
-                             const QByteArray &body, const HttpLimits &limits)
+namespace {
+
+// body is null for a GET.
+NetworkOutcome send_and_wait(QNetworkAccessManager &manager, QNetworkRequest request,
+                             const QByteArray *body, const HttpLimits &limits)
 {
     if (request.transferTimeout() == 0)
         request.setTransferTimeout(limits.inactivity_ms);
@@ -209,9 +212,9 @@ NetworkOutcome post_and_wait(QNetworkAccessManager &manager, QNetworkRequest req
                          QNetworkRequest::ManualRedirectPolicy);
     const QUrl origin = request.url();
     const QDeadlineTimer deadline(limits.deadline_ms);
-    bool post = true;
+    bool post = body != nullptr;
     for (int redirects = 0;; ++redirects) {
-        Answer answer = exchange(manager, request, post ? &body : nullptr, limits, deadline);
+        Answer answer = exchange(manager, request, post ? body : nullptr, limits, deadline);
         if (answer.outcome.failure != NetworkFailure::None || answer.location.isEmpty())
             return answer.outcome;
         const QUrl target = request.url().resolved(answer.location);
@@ -230,4 +233,18 @@ NetworkOutcome post_and_wait(QNetworkAccessManager &manager, QNetworkRequest req
             post = false;
         request.setUrl(target);
     }
+}
+
+} // namespace
+
+NetworkOutcome post_and_wait(QNetworkAccessManager &manager, QNetworkRequest request,
+                             const QByteArray &body, const HttpLimits &limits)
+{
+    return send_and_wait(manager, std::move(request), &body, limits);
+}
+
+NetworkOutcome get_and_wait(QNetworkAccessManager &manager, QNetworkRequest request,
+                            const HttpLimits &limits)
+{
+    return send_and_wait(manager, std::move(request), nullptr, limits);
 }

@@ -46,3 +46,7 @@ struct NetworkOutcome {
 // request, once the thread's interruption is requested.
 NetworkOutcome post_and_wait(QNetworkAccessManager &manager, QNetworkRequest request,
                              const QByteArray &body, const HttpLimits &limits = {});
+
+// The same for a GET: every redirect followed goes on as a GET.
+NetworkOutcome get_and_wait(QNetworkAccessManager &manager, QNetworkRequest request,
+                            const HttpLimits &limits = {});

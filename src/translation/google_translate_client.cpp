@@ -11,19 +11,19 @@ std::shared_ptr<WebClientMemory> WebClientMemory::process()
     return memory;
 }
 
-QStringList WebClientMemory::order(const QStringList &clients) const
+QList<WebRoute> WebClientMemory::order(const QList<WebRoute> &routes) const
 {
     QMutexLocker lock(&m_mutex);
-    QStringList ordered = clients;
+    QList<WebRoute> ordered = routes;
     if (ordered.removeOne(m_working))
         ordered.prepend(m_working);
     return ordered;
 }
 
-void WebClientMemory::remember(const QString &client)
+void WebClientMemory::remember(const WebRoute &route)
 {
     QMutexLocker lock(&m_mutex);
-    m_working = client;
+    m_working = route;
 }
 
 HttpLimits translation_limits()
@@ -52,35 +52,38 @@ Result<QString> GoogleTranslateClient::translate(const QString &text, const QStr
     // A malformed key never reaches a header.
     if (const QString problem = m_settings.problem(); !problem.isNull())
         return Failure(problem);
-    if (m_settings.protocol != TranslateProtocol::Web || m_settings.web_clients.isEmpty())
+    if (m_settings.protocol != TranslateProtocol::Web)
         return attempt(text, from, to, {}).reply;
 
     std::optional<Attempt> last;
-    for (const QString &client : m_memory->order(m_settings.web_clients)) {
-        last = attempt(text, from, to, client);
+    for (const WebRoute &route : m_memory->order(web_routes(m_settings))) {
+        last = attempt(text, from, to, route);
         if (last->blocked)
             continue;
         if (last->reply)
-            m_memory->remember(client);
+            m_memory->remember(route);
         break;
     }
-    // Every id blocked: the last refusal tells the user to wait.
+    // Every route blocked: the last refusal says what avoids the block.
     return last->reply;
 }
 
 GoogleTranslateClient::Attempt GoogleTranslateClient::attempt(const QString &text,
                                                               const QString &from,
                                                               const QString &to,
-                                                              const QString &web_client)
+                                                              const WebRoute &route)
 {
-    const TranslateRequest built = build_translate_request(m_settings, text, from, to, web_client);
+    const TranslateRequest built = build_translate_request(m_settings, text, from, to, route);
     QNetworkRequest request(built.url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QByteArrayLiteral("application/x-www-form-urlencoded;charset=UTF-8"));
+    if (built.post)
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+                          QByteArrayLiteral("application/x-www-form-urlencoded;charset=UTF-8"));
     if (!m_settings.key.isEmpty())
         request.setRawHeader(QByteArrayLiteral("X-Goog-Api-Key"), m_settings.key);
 
-    const NetworkOutcome outcome = post_and_wait(*m_manager, request, built.body, m_limits);
+    const NetworkOutcome outcome = built.post
+                                       ? post_and_wait(*m_manager, request, built.body, m_limits)
+                                       : get_and_wait(*m_manager, request, m_limits);
     if (outcome.failure != NetworkFailure::None)
         return {Failure(outcome.transport_error)};
     if (outcome.status != 200) {

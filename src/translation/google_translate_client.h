@@ -9,20 +9,21 @@
 
 class QNetworkAccessManager;
 
-// The keyless client id that last got an answer. Later jobs start with it, so
-// a blocked id costs one refused request per process, not one per chunk.
+// The keyless route (endpoint and client id) that last got an answer. Later
+// requests start with it, so a blocked route costs one refused request per
+// process, not one per chunk.
 class WebClientMemory {
 public:
     // The one memory of the process, used by clients not given their own.
     static std::shared_ptr<WebClientMemory> process();
 
-    // clients with the remembered id, when among them, moved to the front.
-    QStringList order(const QStringList &clients) const;
-    void remember(const QString &client);
+    // routes with the remembered one, when among them, moved to the front.
+    QList<WebRoute> order(const QList<WebRoute> &routes) const;
+    void remember(const WebRoute &route);
 
 private:
     mutable QMutex m_mutex;
-    QString m_working;
+    WebRoute m_working;
 };
 
 // Bounds of one chunk's exchange: its answer is well under 1 MiB and comes
@@ -38,8 +39,8 @@ public:
                                    std::shared_ptr<WebClientMemory> memory = nullptr);
     ~GoogleTranslateClient() override;
 
-    // On the keyless endpoint each client id is tried at most once, in order,
-    // while the service answers with its block page.
+    // On the keyless endpoint each route is tried at most once, in order,
+    // while the service answers with its block page; nothing is asked again.
     Result<QString> translate(const QString &text, const QString &from, const QString &to) override;
 
 private:
@@ -48,7 +49,7 @@ private:
         bool blocked = false;
     };
     Attempt attempt(const QString &text, const QString &from, const QString &to,
-                    const QString &web_client);
+                    const WebRoute &route);
 
     TranslateSettings m_settings;
     HttpLimits m_limits;

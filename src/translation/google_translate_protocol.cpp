@@ -145,9 +145,8 @@ TranslateSettings TranslateSettings::from_environment()
     const QString override_url = QString::fromUtf8(service_setting("TRADUTTORE_TRANSLATE_URL"));
     if (!override_url.isEmpty())
         settings.url = QUrl(override_url);
-    else
-        settings.url = QUrl(QString::fromLatin1(
-            settings.protocol == TranslateProtocol::Web ? kWebTranslateUrl : kCloudTranslateUrl));
+    else if (settings.protocol == TranslateProtocol::Cloud)
+        settings.url = QUrl(QString::fromLatin1(kCloudTranslateUrl));
     return settings;
 }
 
@@ -169,32 +168,65 @@ QString service_language_code(const QString &catalogue_code)
     return catalogue_code;
 }
 
+QList<QUrl> default_web_endpoints()
+{
+    return {QUrl(QString::fromLatin1(kWebTranslateUrl)),
+            QUrl(QString::fromLatin1(kWebTranslateSiteUrl))};
+}
+
+QList<WebRoute> web_routes(const TranslateSettings &settings)
+{
+    const QStringList clients =
+        settings.web_clients.isEmpty() ? default_web_clients() : settings.web_clients;
+    QList<QUrl> endpoints = settings.web_endpoints;
+    if (!settings.url.isEmpty())
+        endpoints = {settings.url};
+    else if (endpoints.isEmpty())
+        endpoints = default_web_endpoints();
+    QList<WebRoute> routes;
+    for (const QUrl &endpoint : endpoints) {
+        for (qsizetype i = 0; i + 1 < clients.size(); ++i)
+            routes.append({endpoint, clients.at(i)});
+    }
+    for (const QUrl &endpoint : endpoints)
+        routes.append({endpoint, clients.last()});
+    return routes;
+}
+
 TranslateRequest build_translate_request(const TranslateSettings &settings, const QString &text,
                                          const QString &from, const QString &to,
-                                         const QString &web_client)
+                                         const WebRoute &route)
 {
     TranslateRequest request;
-    request.url = settings.url;
     const QString source = service_language_code(from);
     const QString target = service_language_code(to);
-    if (settings.protocol == TranslateProtocol::Web) {
-        QUrlQuery query(request.url);
-        const QString client = !web_client.isEmpty()             ? web_client
-                               : !settings.web_clients.isEmpty() ? settings.web_clients.first()
-                                                                 : QStringLiteral("gtx");
-        query.addQueryItem(QStringLiteral("client"), client);
-        query.addQueryItem(QStringLiteral("sl"), source);
-        query.addQueryItem(QStringLiteral("tl"), target);
-        query.addQueryItem(QStringLiteral("dt"), QStringLiteral("t"));
-        query.addQueryItem(QStringLiteral("ie"), QStringLiteral("UTF-8"));
-        query.addQueryItem(QStringLiteral("oe"), QStringLiteral("UTF-8"));
-        request.url.setQuery(query);
-        request.body = form_encode({{QStringLiteral("q"), text}});
-    } else {
+    if (settings.protocol != TranslateProtocol::Web) {
+        request.url = settings.url;
         request.body = form_encode({{QStringLiteral("q"), text},
                                     {QStringLiteral("source"), source},
                                     {QStringLiteral("target"), target},
                                     {QStringLiteral("format"), QStringLiteral("text")}});
+        return request;
+    }
+
+    const WebRoute chosen = route.endpoint.isEmpty() ? web_routes(settings).first() : route;
+    request.url = chosen.endpoint;
+    QUrlQuery query(request.url);
+    query.addQueryItem(QStringLiteral("client"), chosen.client);
+    query.addQueryItem(QStringLiteral("sl"), source);
+    query.addQueryItem(QStringLiteral("tl"), target);
+    query.addQueryItem(QStringLiteral("dt"), QStringLiteral("t"));
+    query.addQueryItem(QStringLiteral("ie"), QStringLiteral("UTF-8"));
+    query.addQueryItem(QStringLiteral("oe"), QStringLiteral("UTF-8"));
+    request.url.setQuery(query);
+    request.body = form_encode({{QStringLiteral("q"), text}});
+
+    // The text fully percent-encoded, so "&", "=" and "+" stay its own.
+    const QByteArray get_url = request.url.toEncoded() + '&' + request.body;
+    if (get_url.size() <= kMaxGetUrlBytes) {
+        request.url = QUrl::fromEncoded(get_url, QUrl::StrictMode);
+        request.post = false;
+        request.body.clear();
     }
     return request;
 }
@@ -230,13 +262,16 @@ QString describe_http_failure(TranslateProtocol protocol, int status, const QByt
         return text;
     }
     if (is_block_answer(status, body)) {
-        QString text = QStringLiteral("il servizio rifiuta per ora le richieste da questo "
-                                      "indirizzo ") +
-                       http_text(status) + QStringLiteral(". Riprova più tardi");
-        text += protocol == TranslateProtocol::Web
-                    ? QStringLiteral(" oppure imposta una chiave in TRADUTTORE_TRANSLATE_KEY.")
-                    : QStringLiteral(".");
-        return text;
+        // Waiting a little does not lift such a block, and asking again makes it last.
+        if (protocol == TranslateProtocol::Web)
+            return QStringLiteral("il servizio gratuito di Google Traduttore ha rifiutato per ora "
+                                  "le richieste da questo computer ") +
+                   http_text(status) +
+                   QStringLiteral(". Lo evita una chiave di Google Cloud Translation impostata in "
+                                  "TRADUTTORE_TRANSLATE_KEY, oppure un altro motore di "
+                                  "traduzione.");
+        return QStringLiteral("il servizio rifiuta per ora le richieste da questo indirizzo ") +
+               http_text(status) + QStringLiteral(". Riprova più tardi.");
     }
     if (!message.isEmpty()) {
         const QString reason = error.value(u"status").toString();

@@ -24,11 +24,23 @@ QStringList default_web_clients();
 // [A-Za-z0-9._-] left out. Empty when nothing usable is left.
 QStringList parse_web_clients(const QString &list);
 
+inline constexpr const char *kWebTranslateUrl =
+    "https://translate.googleapis.com/translate_a/single";
+inline constexpr const char *kWebTranslateSiteUrl =
+    "https://translate.google.com/translate_a/single";
+inline constexpr const char *kCloudTranslateUrl =
+    "https://translation.googleapis.com/language/translate/v2";
+
+// The keyless endpoints walked in order: the API host, then the site's.
+QList<QUrl> default_web_endpoints();
+
 struct TranslateSettings {
     TranslateProtocol protocol = TranslateProtocol::Web;
+    // The one endpoint; when empty, the keyless protocol walks web_endpoints.
     QUrl url;
     QByteArray key; // sent only as X-Goog-Api-Key
     QStringList web_clients = default_web_clients();
+    QList<QUrl> web_endpoints = default_web_endpoints();
 
     // From TRADUTTORE_TRANSLATE_KEY / TRADUTTORE_TRANSLATE_URL /
     // TRADUTTORE_TRANSLATE_CLIENT, in the environment or the configuration
@@ -39,25 +51,39 @@ struct TranslateSettings {
     QString problem() const;
 };
 
-inline constexpr const char *kWebTranslateUrl =
-    "https://translate.googleapis.com/translate_a/single";
-inline constexpr const char *kCloudTranslateUrl =
-    "https://translation.googleapis.com/language/translate/v2";
+// One keyless request's endpoint and client id.
+struct WebRoute {
+    QUrl endpoint;
+    QString client;
+    bool operator==(const WebRoute &other) const = default;
+};
+
+// The keyless routes in the order tried while the service answers with its
+// block page, each once: on every endpoint in turn the ids but the last, then
+// the last id (the long-standing one, blocked first) on every endpoint. Just
+// the ids, in order, when settings.url names the one endpoint.
+QList<WebRoute> web_routes(const TranslateSettings &settings);
 
 // The catalogue's code in the form the service expects ("zh-cn" -> "zh-CN").
 QString service_language_code(const QString &catalogue_code);
 
+// The longest keyless URL sent as a GET; the service refuses URLs of about
+// 2,000 bytes, so a longer text goes in a POST body instead.
+inline constexpr qsizetype kMaxGetUrlBytes = 1900;
+
 struct TranslateRequest {
-    QUrl url;        // never carries the key
-    QByteArray body; // application/x-www-form-urlencoded
+    QUrl url;         // never carries the key
+    bool post = true; // else a GET with the text in the URL and no body
+    QByteArray body;  // application/x-www-form-urlencoded, for a POST
 };
 
-// One chunk's POST request; the text always travels in the body, since a GET
-// URL of 5000 encoded characters is refused. web_client is the keyless
-// endpoint's client id (the first of the settings' list when empty).
+// One chunk's request. On the keyless endpoint it is a GET with the text as q
+// in the URL while that URL stays within kMaxGetUrlBytes, the form the service
+// is known to answer; a longer one is a POST with the text in the body.
+// route is the keyless endpoint and client id (the first route when empty).
 TranslateRequest build_translate_request(const TranslateSettings &settings, const QString &text,
                                          const QString &from, const QString &to,
-                                         const QString &web_client = {});
+                                         const WebRoute &route = {});
 
 // Parses a 200 answer body to the request that carried sent_text into the
 // translated text. An empty translation of a text that is not blank is no
@@ -69,7 +95,8 @@ Result<QString> parse_translate_answer(TranslateProtocol protocol, const QByteAr
 // from here for now": a 429, or a 403 or 503 with an HTML page.
 bool is_block_answer(int status, const QByteArray &body);
 
-// Italian reason for a non-200 answer, from its status and body.
+// Italian reason for a non-200 answer, from its status and body. On the
+// keyless endpoint a block answer is the reason of the last route tried.
 QString describe_http_failure(TranslateProtocol protocol, int status, const QByteArray &body);
 
 // Cloud v2 may put HTML entities in its text even with format=text.

@@ -166,6 +166,33 @@ HttpResponse web_answer_by_client(const HttpRequest &request, const QHash<QStrin
     return web_translation({QStringLiteral("tradotto da "), id});
 }
 
+QString web_text(const HttpRequest &request)
+{
+    // Read as the service reads it: a "+" in a query or a form body is a blank.
+    QByteArray form = request.body;
+    if (request.method == "GET") {
+        const qsizetype mark = request.target.indexOf('?');
+        form = mark < 0 ? QByteArray() : request.target.mid(mark + 1);
+    }
+    form.replace('+', "%20");
+    return QUrlQuery(QString::fromLatin1(form))
+        .queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded);
+}
+
+QString web_route(const QString &host, const HttpRequest &request)
+{
+    return host + u' ' + web_client_id(request) + u' ' + QString::fromLatin1(request.method);
+}
+
+HttpResponse web_answer_by_route(const QString &host, const HttpRequest &request,
+                                 const QHash<QString, int> &blocks)
+{
+    const QString route = web_route(host, request);
+    if (blocks.contains(route))
+        return block_page(blocks.value(route));
+    return web_translation({QStringLiteral("tradotto da "), route});
+}
+
 } // namespace fake_google
 
 FakeHttpServer::FakeHttpServer(Handler handler, QObject *parent)

@@ -69,6 +69,15 @@ QString web_client_id(const HttpRequest &request);
 // The keyless endpoint as it answers today: an id in blocks gets the block
 // page with its status, any other a translation that names the id.
 HttpResponse web_answer_by_client(const HttpRequest &request, const QHash<QString, int> &blocks);
+// The text of a keyless request: q in the URL of a GET, in the form body of a POST.
+QString web_text(const HttpRequest &request);
+// "HOST CLIENT METHOD" for a keyless request that reached the fake host named host.
+QString web_route(const QString &host, const HttpRequest &request);
+// One keyless host of several: a request whose web_route() is in blocks gets
+// the block page with that status, any other a translation naming its route
+// ("tradotto da HOST CLIENT METHOD").
+HttpResponse web_answer_by_route(const QString &host, const HttpRequest &request,
+                                 const QHash<QString, int> &blocks);
 
 } // namespace fake_google
 
