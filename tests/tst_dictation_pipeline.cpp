@@ -166,11 +166,12 @@ void TestDictationPipeline::one_utterance_data()
                             R"("confidence":0.92}]}],"totalBilledTime":"2s"})")
         << "Buongiorno a tutti" << QString();
     QTest::newRow("service error JSON")
-        << json_answer(403, R"({"error":{"code":403,"message":"API key not valid. Please pass )"
-                            R"(a valid API key.","status":"PERMISSION_DENIED"}})")
+        << json_answer(400, R"({"error":{"code":400,"message":"API key not valid. Please pass )"
+                            R"(a valid API key.","status":"INVALID_ARGUMENT"}})")
         << QString()
-        << "Errore nell'elaborazione dell'audio: API key not valid. Please pass a valid API key. "
-           "(codice HTTP 403)";
+        << "Errore nell'elaborazione dell'audio: la chiave impostata in TRADUTTORE_SPEECH_KEY non "
+           "è valida: copiala di nuovo dalla console di Google Cloud (API e servizi, "
+           "Credenziali). Risposta del servizio: API key not valid. Please pass a valid API key.";
     QTest::newRow("HTTP 500") << json_answer(500, "Internal Server Error") << QString()
                               << "Errore nell'elaborazione dell'audio: il servizio ha risposto "
                                  "con il codice HTTP 500.";

@@ -80,7 +80,8 @@ void TestSpeechProtocol::request_body()
     QCOMPARE(config.value("encoding").toString(), QStringLiteral("FLAC"));
     QCOMPARE(config.value("sampleRateHertz").toInt(), 16000);
     QCOMPARE(config.value("languageCode").toString(), QStringLiteral("iw-IL"));
-    QCOMPARE(config.size(), 3);
+    QCOMPARE(config.value("enableAutomaticPunctuation"), QJsonValue(true));
+    QCOMPARE(config.size(), 4);
     QCOMPARE(QByteArray::fromBase64(
                  body.value("audio").toObject().value("content").toString().toLatin1()),
              flac);
@@ -123,8 +124,8 @@ void TestSpeechProtocol::answers_data()
         << Kind::RequestFailed
         << "Invalid recognition 'config': bad language code. (codice HTTP 400)";
     QTest::newRow("service message with place markers, verbatim")
-        << 429 << QByteArray(R"x({"error":{"code":429,"message":"Quota %1 of %2 used (%0)"}})x")
-        << Kind::RequestFailed << "Quota %1 of %2 used (%0) (codice HTTP 429)";
+        << 400 << QByteArray(R"x({"error":{"code":400,"message":"Bad %1 of %2 (%0)"}})x")
+        << Kind::RequestFailed << "Bad %1 of %2 (%0) (codice HTTP 400)";
     QTest::newRow("HTTP error without JSON")
         << 500 << QByteArray("<html>Internal error</html>") << Kind::RequestFailed
         << "il servizio ha risposto con il codice HTTP 500.";

@@ -23,8 +23,9 @@ private slots:
     void stalled_server_times_out();
     void refused_port();
     void cloud_protocol_with_key();
-    void rejected_key_quotes_the_service();
-    void key_quota_names_the_key();
+    void key_problems_data();
+    void key_problems();
+    void answer_without_key_problem_quotes_the_service();
     void one_connection_serves_every_chunk();
     void default_walk_order();
     void failing_chunk_stops_the_job();
@@ -33,6 +34,7 @@ private slots:
 using Blocks = QHash<QString, int>; // client id -> status of its block page
 Q_DECLARE_METATYPE(Blocks)
 Q_DECLARE_METATYPE(HttpResponse)
+Q_DECLARE_METATYPE(fake_google::KeyAnswer)
 
 namespace {
 
@@ -434,35 +436,85 @@ void TestTranslateClient::cloud_protocol_with_key()
     QCOMPARE(form_value(request.body, "format"), QStringLiteral("text"));
 }
 
-void TestTranslateClient::rejected_key_quotes_the_service()
+void TestTranslateClient::key_problems_data()
+{
+    using fake_google::KeyAnswer;
+    QTest::addColumn<KeyAnswer>("answer");
+    QTest::addColumn<QString>("advice"); // then " Risposta del servizio: " and its message
+
+    const QString key = QStringLiteral("la chiave impostata in TRADUTTORE_TRANSLATE_KEY");
+    const QString project =
+        QStringLiteral("progetto della chiave impostata in TRADUTTORE_TRANSLATE_KEY");
+    const QString link = fake_google::activation_link("translate.googleapis.com");
+    const QString invalid = key + " non è valida: copiala di nuovo dalla console di Google Cloud "
+                                  "(API e servizi, Credenziali).";
+    const QString disabled = "Cloud Translation API non è attivata nel " + project +
+                             ": attivala su %1 (l'attivazione richiede qualche minuto).";
+    const QString billing = "il " + project + " non ha la fatturazione attiva: attivala su " +
+                            fake_google::kBillingLink + ".";
+    const QString quota = key + " ha superato la sua quota (HTTP %1). Riprova più tardi oppure "
+                                "aumenta la quota del progetto nella console di Google Cloud.";
+
+    QTest::newRow("API_KEY_INVALID") << KeyAnswer::InvalidKey << invalid;
+    QTest::newRow("invalid key, message only") << KeyAnswer::InvalidKeyMessageOnly << invalid;
+    QTest::newRow("SERVICE_DISABLED") << KeyAnswer::ServiceDisabled << disabled.arg(link);
+    QTest::newRow("disabled, link in the message")
+        << KeyAnswer::ServiceDisabledMessageOnly << disabled.arg(link);
+    QTest::newRow("disabled, links off the console")
+        << KeyAnswer::ForeignLink
+        << "Cloud Translation API non è attivata nel " + project +
+               ": attivala nella console di Google Cloud (l'attivazione richiede qualche minuto).";
+    QTest::newRow("billing") << KeyAnswer::Billing << billing;
+    QTest::newRow("BILLING_DISABLED") << KeyAnswer::BillingWithReason << billing;
+    QTest::newRow("API_KEY_SERVICE_BLOCKED")
+        << KeyAnswer::ServiceBlocked
+        << key + " è limitata ad altre API: nella console di Google Cloud (Credenziali) aggiungi "
+                 "Cloud Translation API alle API consentite per la chiave.";
+    QTest::newRow("API_KEY_HTTP_REFERRER_BLOCKED")
+        << KeyAnswer::ReferrerBlocked
+        << key + " è limitata ai siti web (referrer HTTP), ma un programma desktop non invia "
+                 "alcun referrer: nella console di Google Cloud limitala per API o per indirizzo "
+                 "IP.";
+    QTest::newRow("Daily Limit Exceeded") << KeyAnswer::DailyLimit << quota.arg(403);
+    QTest::newRow("User Rate Limit Exceeded") << KeyAnswer::UserRateLimit << quota.arg(403);
+    QTest::newRow("RESOURCE_EXHAUSTED") << KeyAnswer::ResourceExhausted << quota.arg(429);
+}
+
+void TestTranslateClient::key_problems()
+{
+    QFETCH(fake_google::KeyAnswer, answer);
+    QFETCH(QString, advice);
+    const HttpResponse response = fake_google::key_answer(
+        answer, QStringLiteral("translate.googleapis.com"), QStringLiteral("Cloud Translation API"),
+        QStringLiteral("google.cloud.translate.v2.TranslateService."
+                       "TranslateText"));
+    FakeHttpServer server([&](const HttpRequest &) { return response; });
+    const auto client = fresh_client(cloud_settings(server, "chiave-propria"));
+    const Result<QString> reply = client->translate("ciao", "it", "en");
+    QVERIFY(!reply.ok());
+    const QString message = QJsonDocument::fromJson(response.body)
+                                .object()
+                                .value("error")
+                                .toObject()
+                                .value("message")
+                                .toString();
+    QVERIFY(!message.isEmpty());
+    QCOMPARE(reply.error(), advice + " Risposta del servizio: " + message);
+    QVERIFY(!reply.error().contains("chiave-propria"));
+    QCOMPARE(server.requests().size(), 1); // no walk, no second request with a key
+}
+
+void TestTranslateClient::answer_without_key_problem_quotes_the_service()
 {
     FakeHttpServer server([](const HttpRequest &) {
         return HttpResponse{
             400,
-            R"({"error":{"code":400,"message":"API key not valid. Please pass a valid API key.","status":"INVALID_ARGUMENT"}})"};
-    });
-    const auto client = fresh_client(cloud_settings(server, "bad-key-value"));
-    const Result<QString> reply = client->translate("ciao", "it", "en");
-    QVERIFY(!reply.ok());
-    QVERIFY2(reply.error().contains("API key not valid. Please pass a valid API key."),
-             qPrintable(reply.error()));
-    QVERIFY(!reply.error().contains("bad-key-value"));
-}
-
-void TestTranslateClient::key_quota_names_the_key()
-{
-    FakeHttpServer server([](const HttpRequest &) {
-        return fake_google::api_error(403, "Daily Limit Exceeded", {}, "dailyLimitExceeded");
+            R"({"error":{"code":400,"message":"Invalid Value","errors":[{"message":"Invalid Value","domain":"global","reason":"invalid"}],"status":"INVALID_ARGUMENT"}})"};
     });
     const auto client = fresh_client(cloud_settings(server, "chiave-propria"));
     const Result<QString> reply = client->translate("ciao", "it", "en");
-    QVERIFY(!reply.ok());
-    QCOMPARE(reply.error(),
-             QStringLiteral("la chiave impostata in TRADUTTORE_TRANSLATE_KEY ha superato la sua "
-                            "quota (HTTP 403). Riprova più tardi oppure aumenta la quota del "
-                            "progetto nella console di Google Cloud. Risposta del servizio: Daily "
-                            "Limit Exceeded"));
-    QCOMPARE(server.requests().size(), 1); // no client ids with a key
+    QCOMPARE(reply.error(), QStringLiteral("il servizio ha rifiutato la richiesta (HTTP 400 "
+                                           "INVALID_ARGUMENT): Invalid Value"));
 }
 
 void TestTranslateClient::one_connection_serves_every_chunk()

@@ -160,7 +160,9 @@ void TestTranslateProtocol::http_failures_data()
         << TranslateProtocol::Cloud << 400
         << QByteArray(
                R"({"error":{"code":400,"message":"API key not valid. Please pass a valid API key.","status":"INVALID_ARGUMENT"}})")
-        << "(HTTP 400 INVALID_ARGUMENT): API key not valid. Please pass a valid API key.";
+        << "TRADUTTORE_TRANSLATE_KEY non è valida: copiala di nuovo dalla console di Google Cloud "
+           "(API e servizi, Credenziali). Risposta del servizio: API key not valid. Please pass a "
+           "valid API key.";
 
     // With a key the user's own quota is used up: no advice to set a key.
     const QString quota = QStringLiteral(
@@ -182,12 +184,12 @@ void TestTranslateProtocol::http_failures_data()
         << quota.arg(429) + " Risposta del servizio: Quota %1 exceeded for '%2' (%0)";
     QTest::newRow("key: bare 429")
         << TranslateProtocol::Cloud << 429 << QByteArray("Too Many Requests") << quota.arg(429);
-    QTest::newRow("key: 403 without quota quotes the service")
+    QTest::newRow("key: 403 naming no key problem quotes the service")
         << TranslateProtocol::Cloud << 403
         << QByteArray(
-               R"({"error":{"code":403,"message":"Cloud Translation API has not been used in project 1 before or it is disabled.","status":"PERMISSION_DENIED"}})")
-        << "il servizio ha rifiutato la richiesta (HTTP 403 PERMISSION_DENIED): Cloud Translation "
-           "API has not been used in project 1 before or it is disabled.";
+               R"({"error":{"code":403,"message":"The caller does not have permission","status":"PERMISSION_DENIED"}})")
+        << "il servizio ha rifiutato la richiesta (HTTP 403 PERMISSION_DENIED): The caller does "
+           "not have permission";
     QTest::newRow("key: 403 naming unusual traffic quotes the service")
         << TranslateProtocol::Cloud << 403
         << QByteArray(

@@ -1,5 +1,6 @@
 #include "google_speech_protocol.h"
 
+#include "platform/google_api_error.h"
 #include "platform/settings.h"
 
 #include <QHash>
@@ -131,8 +132,11 @@ bool speech_language_supported(const QString &catalogue_code)
 QByteArray build_recognize_body(const QByteArray &flac, int sample_rate,
                                 const QString &language_tag)
 {
-    const QJsonObject config{
-        {"encoding", "FLAC"}, {"sampleRateHertz", sample_rate}, {"languageCode", language_tag}};
+    // Punctuation where the language has a model for it; ignored elsewhere.
+    const QJsonObject config{{"encoding", "FLAC"},
+                             {"sampleRateHertz", sample_rate},
+                             {"languageCode", language_tag},
+                             {"enableAutomaticPunctuation", true}};
     const QJsonObject audio{{"content", QString::fromLatin1(flac.toBase64())}};
     return QJsonDocument(QJsonObject{{"config", config}, {"audio", audio}})
         .toJson(QJsonDocument::Compact);
@@ -145,6 +149,11 @@ Transcription parse_recognize_answer(int status, const QByteArray &body)
     const bool is_json = parse_error.error == QJsonParseError::NoError && doc.isObject();
     const QString message = is_json ? service_error_message(doc.object()) : QString();
     if (status != 200) {
+        const QString advice = google_key_advice(read_google_api_error(status, body), status,
+                                                 QStringLiteral("TRADUTTORE_SPEECH_KEY"),
+                                                 QStringLiteral("Cloud Speech-to-Text API"));
+        if (!advice.isNull())
+            return failed(advice);
         if (!message.isEmpty())
             // One arg() call: a message holding "%1" stays as the service wrote it.
             return failed(

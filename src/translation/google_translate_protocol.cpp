@@ -1,5 +1,6 @@
 #include "google_translate_protocol.h"
 
+#include "platform/google_api_error.h"
 #include "platform/settings.h"
 
 #include <QJsonArray>
@@ -87,25 +88,6 @@ bool looks_like_block_page(const QByteArray &body)
 QJsonObject error_object(const QByteArray &body)
 {
     return QJsonDocument::fromJson(body).object().value(u"error").toObject();
-}
-
-// A Cloud error that says the key's quota or rate limit is used up.
-bool is_quota_error(const QJsonObject &error)
-{
-    if (error.value(u"status").toString() == u"RESOURCE_EXHAUSTED")
-        return true;
-    const auto quota_word = [](const QString &text) {
-        return text.contains(u"quota", Qt::CaseInsensitive) ||
-               text.contains(u"limitexceeded", Qt::CaseInsensitive) ||
-               text.contains(u"limit exceeded", Qt::CaseInsensitive);
-    };
-    if (quota_word(error.value(u"message").toString()))
-        return true;
-    for (const QJsonValue &detail : error.value(u"errors").toArray()) {
-        if (quota_word(detail.toObject().value(u"reason").toString()))
-            return true;
-    }
-    return false;
 }
 
 QString http_text(int status)
@@ -249,17 +231,13 @@ QString describe_http_failure(TranslateProtocol protocol, int status, const QByt
 {
     const QJsonObject error = error_object(body);
     const QString message = error.value(u"message").toString();
-    if (protocol == TranslateProtocol::Cloud &&
-        (status == 429 || (status == 403 && is_quota_error(error)))) {
-        // The user's own key is in use: setting a key is no advice here.
-        QString text = QStringLiteral("la chiave impostata in TRADUTTORE_TRANSLATE_KEY ha superato "
-                                      "la sua quota ") +
-                       http_text(status) +
-                       QStringLiteral(". Riprova più tardi oppure aumenta la quota del progetto "
-                                      "nella console di Google Cloud.");
-        if (!message.isEmpty())
-            text += QStringLiteral(" Risposta del servizio: ") + message;
-        return text;
+    if (protocol == TranslateProtocol::Cloud) {
+        // The user's own key is in use: what to do with it, never "set a key".
+        const QString advice = google_key_advice(read_google_api_error(status, body), status,
+                                                 QStringLiteral("TRADUTTORE_TRANSLATE_KEY"),
+                                                 QStringLiteral("Cloud Translation API"));
+        if (!advice.isNull())
+            return advice;
     }
     if (is_block_answer(status, body)) {
         // Waiting a little does not lift such a block, and asking again makes it last.

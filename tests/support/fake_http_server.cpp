@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -140,6 +141,133 @@ QByteArray gzip_zeros(qint64 inflated)
     } while (flush != Z_FINISH);
     deflateEnd(&stream);
     return out;
+}
+
+namespace {
+
+QJsonObject error_info(const QString &reason, const QString &api, QJsonObject metadata = {})
+{
+    metadata.insert(QStringLiteral("service"), api);
+    metadata.insert(QStringLiteral("consumer"), QStringLiteral("projects/123456789"));
+    return {{"@type", "type.googleapis.com/google.rpc.ErrorInfo"},
+            {"reason", reason},
+            {"domain", "googleapis.com"},
+            {"metadata", metadata}};
+}
+
+HttpResponse google_error(int code, const QString &message, const QString &status,
+                          const QJsonArray &details, const QJsonArray &errors = {})
+{
+    QJsonObject error{{"code", code}, {"message", message}};
+    if (!errors.isEmpty())
+        error.insert(QStringLiteral("errors"), errors);
+    if (!status.isEmpty())
+        error.insert(QStringLiteral("status"), status);
+    if (!details.isEmpty())
+        error.insert(QStringLiteral("details"), details);
+    return {code, QJsonDocument(QJsonObject{{"error", error}}).toJson(QJsonDocument::Indented)};
+}
+
+} // namespace
+
+QString activation_link(const QString &api)
+{
+    return QStringLiteral(
+               "https://console.developers.google.com/apis/api/%1/overview?project=123456789")
+        .arg(api);
+}
+
+HttpResponse key_answer(KeyAnswer which, const QString &api, const QString &title,
+                        const QString &method)
+{
+    const QString invalid = QStringLiteral("API key not valid. Please pass a valid API key.");
+    const auto disabled = [&](const QString &link) {
+        return QStringLiteral("%1 has not been used in project 123456789 before or it is "
+                              "disabled. Enable it by visiting %2 then retry. If you enabled "
+                              "this API recently, wait a few minutes for the action to propagate "
+                              "to our systems and retry.")
+            .arg(title, link);
+    };
+    const QString billing = QStringLiteral(
+        "This API method requires billing to be enabled. Please enable billing on project "
+        "#123456789 by visiting https://console.developers.google.com/billing/enable?project="
+        "123456789 then retry. If you enabled billing for this project recently, wait a few "
+        "minutes for the action to propagate to our systems and retry.");
+    const auto help = [](const QString &url) {
+        return QJsonObject{
+            {"@type", "type.googleapis.com/google.rpc.Help"},
+            {"links", QJsonArray{QJsonObject{{"description", "Google developers console API "
+                                                             "activation"},
+                                             {"url", url}}}}};
+    };
+    const auto legacy = [](const QString &message, const char *domain, const char *reason) {
+        return QJsonArray{
+            QJsonObject{{"message", message}, {"domain", domain}, {"reason", reason}}};
+    };
+    switch (which) {
+    case KeyAnswer::InvalidKey:
+        return google_error(
+            400, invalid, "INVALID_ARGUMENT",
+            {error_info("API_KEY_INVALID", api),
+             QJsonObject{{"@type", "type.googleapis.com/google.rpc.LocalizedMessage"},
+                         {"locale", "en-US"},
+                         {"message", invalid}}},
+            legacy(invalid, "global", "badRequest"));
+    case KeyAnswer::InvalidKeyMessageOnly:
+        return google_error(400, invalid, "INVALID_ARGUMENT", {});
+    case KeyAnswer::ServiceDisabled:
+        return google_error(403, disabled(activation_link(api)), "PERMISSION_DENIED",
+                            {error_info("SERVICE_DISABLED", api,
+                                        {{"serviceTitle", title},
+                                         {"containerInfo", "123456789"},
+                                         {"activationUrl", activation_link(api)}}),
+                             help(activation_link(api))});
+    case KeyAnswer::ServiceDisabledMessageOnly:
+        return google_error(
+            403, disabled(activation_link(api)), "PERMISSION_DENIED", {},
+            legacy(disabled(activation_link(api)), "usageLimits", "accessNotConfigured"));
+    case KeyAnswer::Billing:
+        return google_error(403, billing, "PERMISSION_DENIED", {});
+    case KeyAnswer::BillingWithReason:
+        return google_error(403, billing, "PERMISSION_DENIED",
+                            {error_info("BILLING_DISABLED", api)});
+    case KeyAnswer::ServiceBlocked: {
+        const QString message =
+            QStringLiteral("Requests to this API %1 method %2 are blocked.").arg(api, method);
+        return google_error(403, message, "PERMISSION_DENIED",
+                            {error_info("API_KEY_SERVICE_BLOCKED", api,
+                                        {{"apiName", api}, {"methodName", method}})});
+    }
+    case KeyAnswer::ReferrerBlocked: {
+        const QString message = QStringLiteral("Requests from referer <empty> are blocked.");
+        return google_error(403, message, "PERMISSION_DENIED",
+                            {error_info("API_KEY_HTTP_REFERRER_BLOCKED", api)},
+                            legacy(message, "global", "forbidden"));
+    }
+    case KeyAnswer::DailyLimit:
+        return google_error(403, "Daily Limit Exceeded", {}, {},
+                            legacy("Daily Limit Exceeded", "usageLimits", "dailyLimitExceeded"));
+    case KeyAnswer::UserRateLimit:
+        return google_error(
+            403, "User Rate Limit Exceeded", {}, {},
+            legacy("User Rate Limit Exceeded", "usageLimits", "userRateLimitExceeded"));
+    case KeyAnswer::ResourceExhausted: {
+        const QString message =
+            QStringLiteral("Quota exceeded for quota metric 'Requests' and limit 'Requests per "
+                           "minute' of service '%1' for consumer 'project_number:123456789'.")
+                .arg(api);
+        return google_error(429, message, "RESOURCE_EXHAUSTED",
+                            {error_info("RATE_LIMIT_EXCEEDED", api,
+                                        {{"quota_metric", api + QStringLiteral("/requests")},
+                                         {"quota_limit", "RequestsPerMinutePerProject"}})});
+    }
+    case KeyAnswer::ForeignLink:
+        return google_error(
+            403, disabled(QStringLiteral("http://console.example.net/enable")), "PERMISSION_DENIED",
+            {error_info("SERVICE_DISABLED", api, {{"activationUrl", "javascript:alert(1)"}}),
+             help(QStringLiteral("https://google.com.example.net/enable"))});
+    }
+    return {};
 }
 
 HttpResponse redirect(int status, const QUrl &location)

@@ -62,6 +62,32 @@ HttpResponse api_error(int status, const QByteArray &message, const QByteArray &
 // A body of `inflated` zero bytes, gzip-compressed: a few hundred KiB that
 // would inflate to far more.
 QByteArray gzip_zeros(qint64 inflated);
+// Google's error answers that name a key problem, in the shape its APIs send
+// them: {"error":{"code","message","status","details":[ErrorInfo, Help...]}},
+// older ones with "errors":[{"domain","reason"}]. api is the API's host
+// ("translate.googleapis.com"), title its console name ("Cloud Translation
+// API"), method its RPC name; the project is number 123456789.
+enum class KeyAnswer {
+    InvalidKey,                 // 400 API_KEY_INVALID
+    InvalidKeyMessageOnly,      // the same without details
+    ServiceDisabled,            // 403 SERVICE_DISABLED with activationUrl and a Help link
+    ServiceDisabledMessageOnly, // the link only in the message
+    Billing,                    // 403 billing, no reason
+    BillingWithReason,          // 403 BILLING_DISABLED
+    ServiceBlocked,             // 403 API_KEY_SERVICE_BLOCKED
+    ReferrerBlocked,            // 403 API_KEY_HTTP_REFERRER_BLOCKED
+    DailyLimit,                 // 403 dailyLimitExceeded, legacy shape
+    UserRateLimit,              // 403 userRateLimitExceeded, legacy shape
+    ResourceExhausted,          // 429 RESOURCE_EXHAUSTED, RATE_LIMIT_EXCEEDED
+    ForeignLink,                // SERVICE_DISABLED whose links lead off Google's console
+};
+HttpResponse key_answer(KeyAnswer which, const QString &api, const QString &title,
+                        const QString &method);
+// The console page of a key_answer() link, for the expected texts.
+QString activation_link(const QString &api);
+inline constexpr const char *kBillingLink =
+    "https://console.developers.google.com/billing/enable?project=123456789";
+
 // A redirect to location with the given 3xx status.
 HttpResponse redirect(int status, const QUrl &location);
 // The client id of a keyless request ("client=..." in the query).
