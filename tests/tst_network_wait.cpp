@@ -16,6 +16,8 @@ private slots:
     void hostile_answers();
     void redirects_data();
     void redirects();
+    void redirect_targets_data();
+    void redirect_targets();
     void endless_redirects_give_up();
     void interruption_stops_a_stalled_request();
 };
@@ -115,6 +117,30 @@ void TestNetworkWait::hostile_answers_data()
     QTest::newRow("50 MB without a length")
         << with_tail({200, "["}, Tail::Stream, HttpResponse::kNoLength, 50'000'000)
         << NetworkFailure::TooLarge << 0 << QByteArray() << too_large;
+    QTest::newRow("chunked answer, whole")
+        << with_tail({200, "[3]"}, Tail::None, HttpResponse::kChunked) << NetworkFailure::None
+        << 200 << QByteArray("[3]") << none;
+    QTest::newRow("chunked answer cut off")
+        << with_tail({200, "[3"}, Tail::Close, HttpResponse::kChunked) << NetworkFailure::CutOff
+        << 0 << QByteArray() << cut;
+    QTest::newRow("endless 1 MiB chunks")
+        << with_tail({200, "["}, Tail::Stream, HttpResponse::kChunked) << NetworkFailure::TooLarge
+        << 0 << QByteArray() << too_large;
+    HttpResponse huge = with_tail({200, "["}, Tail::Stream, HttpResponse::kChunked);
+    huge.huge_chunk = true;
+    QTest::newRow("one chunk announcing 0x7FFFFFFFFFFFFFFF bytes")
+        << huge << NetworkFailure::TooLarge << 0 << QByteArray() << too_large;
+    const QString coded = QStringLiteral(
+        "il servizio ha risposto in una codifica non richiesta (gzip): la risposta non si può "
+        "leggere.");
+    HttpResponse gzip{200, fake_google::gzip_zeros(1000)};
+    gzip.headers.append(std::pair<QByteArray, QByteArray>("Content-Encoding", "gzip"));
+    QTest::newRow("gzip body, never asked for")
+        << gzip << NetworkFailure::Network << 0 << QByteArray() << coded;
+    HttpResponse bomb{200, fake_google::gzip_zeros(32LL * 1024 * 1024)};
+    bomb.headers.append(std::pair<QByteArray, QByteArray>("Content-Encoding", "gzip"));
+    QTest::newRow("gzip bomb under the cap")
+        << bomb << NetworkFailure::Network << 0 << QByteArray() << coded;
     HttpResponse drip = with_tail({200, "["}, Tail::Drip, HttpResponse::kNoLength);
     drip.drip_interval_ms = 100;
     QTest::newRow("one byte at a time past the deadline")
@@ -142,6 +168,11 @@ void TestNetworkWait::hostile_answers()
     // Every way of failing gives up by the deadline, with a margin for a busy machine.
     QVERIFY2(timer.elapsed() < short_limits().deadline_ms + 3000,
              qPrintable(QString::number(timer.elapsed())));
+    // Only an uncoded body is asked for.
+    QCOMPARE(server.requests().value(0).headers.value("accept-encoding"), QByteArray("identity"));
+    // A failed answer's connection is let go at once: nothing goes on draining it.
+    if (failure != NetworkFailure::None)
+        QTRY_COMPARE(server.open_connections(), 0);
 }
 
 void TestNetworkWait::redirects_data()
@@ -189,6 +220,67 @@ void TestNetworkWait::redirects()
         QCOMPARE(outcome.body, QByteArray());
         QCOMPARE(server.requests().size(), 1);
     }
+}
+
+void TestNetworkWait::redirect_targets_data()
+{
+    QTest::addColumn<QByteArray>("location"); // @OTHER@: another server's port
+    QTest::addColumn<QByteArray>("followed"); // the target asked for, or none
+    QTest::addColumn<QString>("reason");
+
+    const QString refused = QStringLiteral("); la richiesta non è stata seguita.");
+    const QString elsewhere =
+        QStringLiteral("il servizio ha rimandato la richiesta a un altro server (");
+    QTest::newRow("absolute path") << QByteArray("/moved") << QByteArray("/moved") << QString();
+    QTest::newRow("relative path")
+        << QByteArray("moved?q=1") << QByteArray("/a/moved?q=1") << QString();
+    QTest::newRow("parent path") << QByteArray("../moved") << QByteArray("/moved") << QString();
+    QTest::newRow("another port of the same host")
+        << QByteArray("http://127.0.0.1:@OTHER@/moved") << QByteArray()
+        << elsewhere + QStringLiteral("127.0.0.1") + refused;
+    QTest::newRow("scheme-relative, another host")
+        << QByteArray("//localhost:@OTHER@/moved") << QByteArray()
+        << elsewhere + QStringLiteral("localhost") + refused;
+    QTest::newRow("file: target named by its scheme")
+        << QByteArray("file:///etc/passwd") << QByteArray() << elsewhere + "file:" + refused;
+    QTest::newRow("data: target named by its scheme")
+        << QByteArray("data:text/plain,ciao") << QByteArray() << elsewhere + "data:" + refused;
+    QTest::newRow("https on the same host and port")
+        << QByteArray("https://127.0.0.1:@PORT@/moved") << QByteArray()
+        << elsewhere + QStringLiteral("127.0.0.1") + refused;
+}
+
+void TestNetworkWait::redirect_targets()
+{
+    QFETCH(QByteArray, location);
+    QFETCH(QByteArray, followed);
+    QFETCH(QString, reason);
+
+    FakeHttpServer other([](const HttpRequest &) { return HttpResponse{200, "\"altrove\""}; });
+    FakeHttpServer server([](const HttpRequest &) { return HttpResponse{}; });
+    const QByteArray sent = QByteArray(location)
+                                .replace("@OTHER@", QByteArray::number(other.port()))
+                                .replace("@PORT@", QByteArray::number(server.port()));
+    server.set_handler([&](const HttpRequest &request) {
+        if (request.target != "/a/b")
+            return HttpResponse{200, "\"qui\""};
+        HttpResponse moved{302, {}};
+        moved.headers.append(std::pair<QByteArray, QByteArray>("Location", sent));
+        return moved;
+    });
+
+    const NetworkOutcome outcome = exchange(server.url(QStringLiteral("/a/b")), short_limits());
+    QCOMPARE(other.requests().size(), 0);
+    if (followed.isEmpty()) {
+        QCOMPARE(outcome.failure, NetworkFailure::Redirect);
+        QCOMPARE(outcome.transport_error, reason);
+        QCOMPARE(server.requests().size(), 1);
+        return;
+    }
+    QCOMPARE(outcome.failure, NetworkFailure::None);
+    QCOMPARE(outcome.body, QByteArray("\"qui\""));
+    QCOMPARE(server.requests().size(), 2);
+    QCOMPARE(server.requests().at(1).target, followed);
 }
 
 void TestNetworkWait::endless_redirects_give_up()

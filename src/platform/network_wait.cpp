@@ -1,58 +1,33 @@
 #include "network_wait.h"
 
 #include "interruptible_wait.h"
+#include "redirect_policy.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include <QNetworkProxy>
+#include <QNetworkProxyFactory>
 #include <QNetworkRequest>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
+#include <curl/curl.h>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 namespace {
 
 // Same-origin redirects followed at most; a real service needs none or one.
 constexpr int kMaxRedirects = 3;
 
-// Italian text for a failure below HTTP. QNetworkReply::errorString() is not
-// used: it is English and quotes the URL.
-QString describe_network_error(QNetworkReply::NetworkError error)
+void init_curl_once()
 {
-    switch (error) {
-    case QNetworkReply::HostNotFoundError:
-        return QStringLiteral("server non trovato: controlla la connessione a Internet.");
-    case QNetworkReply::ConnectionRefusedError:
-        return QStringLiteral("connessione rifiutata dal server.");
-    case QNetworkReply::RemoteHostClosedError:
-        return QStringLiteral("il server ha chiuso la connessione prima di rispondere.");
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::OperationCanceledError:
-        return QStringLiteral("il server non ha risposto in tempo.");
-    case QNetworkReply::SslHandshakeFailedError:
-        return QStringLiteral("connessione sicura (TLS) non riuscita.");
-    case QNetworkReply::TooManyRedirectsError:
-        return QStringLiteral("il servizio ha rimandato la richiesta troppe volte o verso un "
-                              "indirizzo non sicuro.");
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::UnknownNetworkError:
-        return QStringLiteral("rete non disponibile: controlla la connessione a Internet.");
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-    case QNetworkReply::ProxyNotFoundError:
-    case QNetworkReply::ProxyTimeoutError:
-    case QNetworkReply::ProxyAuthenticationRequiredError:
-    case QNetworkReply::UnknownProxyError:
-        return QStringLiteral("il proxy di sistema non ha inoltrato la richiesta.");
-    default:
-        return QStringLiteral("errore di rete (codice ") + QString::number(int(error)) +
-               QStringLiteral(").");
-    }
-}
-
-// Errors that mean no whole HTTP answer arrived, as opposed to the ones Qt
-// derives from an answer's status (4xx, 5xx), which carry a usable body.
-bool is_transport_error(QNetworkReply::NetworkError error)
-{
-    return error != QNetworkReply::NoError && int(error) < QNetworkReply::ContentAccessDenied;
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 QString size_text(qint64 bytes)
@@ -72,18 +47,250 @@ QString seconds_text(int ms)
     return QString::number(ms / 1000.0, 'f', 1).replace(u'.', u',') + QStringLiteral(" secondi");
 }
 
-bool same_origin(const QUrl &a, const QUrl &b)
+const QString &timeout_text()
 {
-    const auto default_port = [](const QUrl &u) {
-        return u.scheme() == u"https" ? 443 : u.scheme() == u"http" ? 80 : -1;
-    };
-    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
-           a.port(default_port(a)) == b.port(default_port(b));
+    static const QString text = QStringLiteral("il server non ha risposto in tempo.");
+    return text;
 }
 
-} // namespace
+const QString &cut_off_text()
+{
+    static const QString text = QStringLiteral(
+        "la risposta del servizio si è interrotta prima della fine (connessione chiusa).");
+    return text;
+}
 
-namespace {
+// Italian text for a failure below HTTP: curl's own texts are English and
+// may quote the URL.
+QString describe_curl_error(CURLcode code)
+{
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("server non trovato: controlla la connessione a Internet.");
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("connessione rifiutata dal server.");
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+        return QStringLiteral("il server ha chiuso la connessione prima di rispondere.");
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_USE_SSL_FAILED:
+        return QStringLiteral("connessione sicura (TLS) non riuscita.");
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_PROXY:
+        return QStringLiteral("il proxy di sistema non ha inoltrato la richiesta.");
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_HTTP3:
+        return QStringLiteral("il servizio ha dato una risposta HTTP non valida.");
+    case CURLE_OUT_OF_MEMORY:
+        return QStringLiteral("memoria esaurita.");
+    default:
+        return QStringLiteral("errore di rete (codice ") + QString::number(int(code)) +
+               QStringLiteral(").");
+    }
+}
+
+QString proxy_text(const QNetworkProxy &proxy)
+{
+    const QString scheme = proxy.type() == QNetworkProxy::Socks5Proxy ? QStringLiteral("socks5h")
+                                                                      : QStringLiteral("http");
+    QUrl url;
+    url.setScheme(scheme);
+    url.setHost(proxy.hostName());
+    url.setPort(proxy.port());
+    return url.toString(QUrl::FullyEncoded);
+}
+
+bool is_loopback(const QUrl &url)
+{
+    const QString host = url.host();
+    return host == u"localhost" || host.startsWith(u"127.") || host == u"::1";
+}
+
+// The proxy Qt would use for url: the manager's own, its factory's answer, or
+// the application's (the system's, once the program asked for it). Loopback
+// never goes through one.
+std::optional<QNetworkProxy> proxy_for(const QNetworkAccessManager &manager, const QUrl &url)
+{
+    if (is_loopback(url))
+        return std::nullopt;
+    QList<QNetworkProxy> candidates;
+    if (manager.proxy().type() != QNetworkProxy::DefaultProxy)
+        candidates.append(manager.proxy());
+    else if (QNetworkProxyFactory *factory = manager.proxyFactory())
+        candidates = factory->queryProxy(QNetworkProxyQuery(url));
+    else
+        candidates = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url));
+    for (const QNetworkProxy &proxy : candidates) {
+        switch (proxy.type()) {
+        case QNetworkProxy::NoProxy:
+            return std::nullopt;
+        case QNetworkProxy::HttpProxy:
+        case QNetworkProxy::Socks5Proxy:
+            return proxy;
+        default:
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+// One multi handle and one easy handle, kept with the manager so that a
+// client's requests share connections; curl's sockets and timer are served
+// by the calling thread's event loop.
+class CurlSession : public QObject {
+public:
+    CurlSession()
+    {
+        init_curl_once();
+        m_multi = curl_multi_init();
+        m_easy = curl_easy_init();
+        curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &CurlSession::on_socket);
+        curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
+        curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &CurlSession::on_timer);
+        curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+    }
+    ~CurlSession() override
+    {
+        if (m_added)
+            curl_multi_remove_handle(m_multi, m_easy);
+        curl_easy_cleanup(m_easy);
+        curl_multi_cleanup(m_multi);
+    }
+
+    bool valid() const { return m_multi && m_easy; }
+    CURL *easy() const { return m_easy; }
+
+    // Runs the prepared easy handle until it is done or on_end says why not.
+    void start(std::function<void(CURLcode)> on_done)
+    {
+        m_on_done = std::move(on_done);
+        m_added = curl_multi_add_handle(m_multi, m_easy) == CURLM_OK;
+        if (!m_added)
+            finish(CURLE_FAILED_INIT);
+    }
+
+    // Ends the transfer now; its connection is closed, nothing more is read.
+    void stop()
+    {
+        if (m_added) {
+            curl_multi_remove_handle(m_multi, m_easy);
+            m_added = false;
+        }
+        m_timer.stop();
+        m_on_done = nullptr;
+    }
+
+private:
+    struct Watch {
+        QPointer<QSocketNotifier> read, write;
+    };
+
+    static int on_socket(CURL *, curl_socket_t socket, int what, void *data, void *)
+    {
+        static_cast<CurlSession *>(data)->watch(socket, what);
+        return 0;
+    }
+
+    static int on_timer(CURLM *, long timeout_ms, void *data)
+    {
+        auto *self = static_cast<CurlSession *>(data);
+        if (timeout_ms < 0)
+            self->m_timer.stop();
+        else
+            self->m_timer.start(int(qMin<long>(timeout_ms, 60000)));
+        return 0;
+    }
+
+    static void drop(QPointer<QSocketNotifier> &notifier)
+    {
+        if (notifier) {
+            // Possibly called from its own signal: deleted later.
+            notifier->setEnabled(false);
+            notifier->deleteLater();
+        }
+        notifier = nullptr;
+    }
+
+    void watch(curl_socket_t socket, int what)
+    {
+        Watch &watch = m_watches[socket];
+        if (what == CURL_POLL_REMOVE) {
+            drop(watch.read);
+            drop(watch.write);
+            m_watches.remove(socket);
+            return;
+        }
+        const auto want = [&](QPointer<QSocketNotifier> &notifier, QSocketNotifier::Type type,
+                              bool on, int flag) {
+            if (!on) {
+                drop(notifier);
+                return;
+            }
+            if (!notifier) {
+                notifier = new QSocketNotifier(qintptr(socket), type, this);
+                QObject::connect(notifier, &QSocketNotifier::activated, this,
+                                 [this, socket, flag] { act(socket, flag); });
+            }
+            notifier->setEnabled(true);
+        };
+        want(watch.read, QSocketNotifier::Read, what & CURL_POLL_IN, CURL_CSELECT_IN);
+        want(watch.write, QSocketNotifier::Write, what & CURL_POLL_OUT, CURL_CSELECT_OUT);
+    }
+
+    void act(curl_socket_t socket, int flags)
+    {
+        int running = 0;
+        curl_multi_socket_action(m_multi, socket, flags, &running);
+        int left = 0;
+        while (CURLMsg *message = curl_multi_info_read(m_multi, &left)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == m_easy)
+                finish(message->data.result);
+        }
+    }
+
+    void finish(CURLcode code)
+    {
+        if (m_added) {
+            curl_multi_remove_handle(m_multi, m_easy);
+            m_added = false;
+        }
+        if (auto done = std::exchange(m_on_done, nullptr))
+            done(code);
+    }
+
+    CURLM *m_multi = nullptr;
+    CURL *m_easy = nullptr;
+    bool m_added = false;
+    QTimer m_timer;
+    QHash<curl_socket_t, Watch> m_watches;
+    std::function<void(CURLcode)> m_on_done;
+};
+
+// The session kept with manager, made on first use; a manager of another
+// thread gets none of its own (then the session lives for one exchange).
+CurlSession *session_of(QNetworkAccessManager &manager, std::unique_ptr<CurlSession> &local)
+{
+    if (manager.thread() == QThread::currentThread()) {
+        if (auto *kept = manager.findChild<CurlSession *>(QString(), Qt::FindDirectChildrenOnly))
+            return kept;
+        auto *made = new CurlSession;
+        made->setParent(&manager);
+        return made;
+    }
+    local = std::make_unique<CurlSession>();
+    return local.get();
+}
 
 bool is_redirect(int status)
 {
@@ -92,8 +299,161 @@ bool is_redirect(int status)
 
 struct Answer {
     NetworkOutcome outcome;
-    QUrl location; // of a redirect, as sent
+    QByteArray location; // of a redirect, as sent
 };
+
+// What the callbacks see of one exchange.
+struct Transfer {
+    const HttpLimits *limits = nullptr;
+    QString too_large;
+    NetworkOutcome *outcome = nullptr;
+    QByteArray location;
+    int status = 0;
+    bool headers_done = false;
+    QElapsedTimer since_activity;
+    curl_off_t moved = 0;
+    // Set by a callback that stopped the transfer.
+    NetworkFailure stopped = NetworkFailure::None;
+    QString stopped_reason;
+
+    void stop(NetworkFailure failure, QString reason)
+    {
+        if (stopped == NetworkFailure::None) {
+            stopped = failure;
+            stopped_reason = std::move(reason);
+        }
+    }
+};
+
+QByteArrayView header_value(QByteArrayView line, QByteArrayView name)
+{
+    if (line.size() <= name.size() || line[name.size()] != ':')
+        return {};
+    if (QByteArrayView(line.first(name.size())).compare(name, Qt::CaseInsensitive) != 0)
+        return {};
+    return line.sliced(name.size() + 1).trimmed();
+}
+
+size_t on_header(char *data, size_t size, size_t count, void *user)
+{
+    auto *t = static_cast<Transfer *>(user);
+    const size_t bytes = size * count;
+    t->since_activity.restart();
+    const QByteArrayView line = QByteArrayView(data, qsizetype(bytes)).trimmed();
+    if (line.startsWith("HTTP/")) {
+        // A new answer (after an interim 1xx one): its own headers follow.
+        const qsizetype space = line.indexOf(' ');
+        t->status = space > 0 ? line.sliced(space + 1).toByteArray().left(3).toInt() : 0;
+        t->location.clear();
+        t->headers_done = false;
+        return bytes;
+    }
+    if (line.isEmpty()) {
+        t->headers_done = t->status >= 200;
+        return bytes;
+    }
+    if (const QByteArrayView length = header_value(line, "Content-Length"); !length.isEmpty()) {
+        bool ok = false;
+        const qlonglong declared = length.toLongLong(&ok);
+        if (!ok || declared > t->limits->max_body_bytes) {
+            t->stop(NetworkFailure::TooLarge, t->too_large);
+            return 0;
+        }
+    }
+    if (const QByteArrayView coding = header_value(line, "Content-Encoding"); !coding.isEmpty()) {
+        if (QByteArrayView(coding).compare("identity", Qt::CaseInsensitive) != 0) {
+            // Only identity is asked for: a coded body cannot be read as it is.
+            t->stop(NetworkFailure::Network,
+                    QStringLiteral("il servizio ha risposto in una codifica non richiesta (") +
+                        QString::fromLatin1(coding.toByteArray().left(40)) +
+                        QStringLiteral("): la risposta non si può leggere."));
+            return 0;
+        }
+    }
+    if (const QByteArrayView location = header_value(line, "Location"); !location.isEmpty())
+        t->location = location.toByteArray();
+    return bytes;
+}
+
+size_t on_body(char *data, size_t size, size_t count, void *user)
+{
+    auto *t = static_cast<Transfer *>(user);
+    const size_t bytes = size * count;
+    t->since_activity.restart();
+    if (t->outcome->body.size() + qint64(bytes) > t->limits->max_body_bytes) {
+        t->stop(NetworkFailure::TooLarge, t->too_large);
+        return 0;
+    }
+    t->outcome->body.append(data, qsizetype(bytes));
+    return bytes;
+}
+
+int on_progress(void *user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up)
+{
+    auto *t = static_cast<Transfer *>(user);
+    if (down + up != t->moved) {
+        t->moved = down + up;
+        t->since_activity.restart();
+    }
+    return 0;
+}
+
+// Sets the easy handle up for one request. Returns false for a request the
+// helper refuses to send (a header holding a line break).
+bool prepare(CURL *easy, QNetworkAccessManager &manager, const QNetworkRequest &request,
+             const QByteArray *body, Transfer &transfer, curl_slist *&headers,
+             QByteArray &url_bytes, QByteArray &proxy_bytes, QByteArray &proxy_credentials)
+{
+    curl_easy_reset(easy);
+    url_bytes = request.url().toEncoded();
+    curl_easy_setopt(easy, CURLOPT_URL, url_bytes.constData());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Mozilla/5.0");
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &on_header);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &on_body);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &on_progress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
+    // Never more than the cap in flight from curl to us.
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 64L * 1024);
+    if (body) {
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body->size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body->constData());
+    } else {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    }
+
+    headers = nullptr;
+    // No "Expect: 100-continue" round trip before a large body.
+    headers = curl_slist_append(headers, "Expect:");
+    headers = curl_slist_append(headers, "Accept-Encoding: identity");
+    for (const QByteArray &name : request.rawHeaderList()) {
+        const QByteArray value = request.rawHeader(name);
+        if (name.contains('\r') || name.contains('\n') || name.contains(':') ||
+            value.contains('\r') || value.contains('\n'))
+            return false;
+        headers = curl_slist_append(headers, (name + ": " + value).constData());
+    }
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+
+    if (const std::optional<QNetworkProxy> proxy = proxy_for(manager, request.url())) {
+        proxy_bytes = proxy_text(*proxy).toUtf8();
+        curl_easy_setopt(easy, CURLOPT_PROXY, proxy_bytes.constData());
+        if (!proxy->user().isEmpty()) {
+            proxy_credentials = proxy->user().toUtf8() + ':' + proxy->password().toUtf8();
+            curl_easy_setopt(easy, CURLOPT_PROXYUSERPWD, proxy_credentials.constData());
+        }
+    } else {
+        // Not even one named in the environment: the same answer Qt gives.
+        curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    }
+    return true;
+}
 
 // One request and its answer, within the limits and the deadline of the
 // whole exchange. body is null for a GET.
@@ -109,77 +469,79 @@ Answer exchange(QNetworkAccessManager &manager, const QNetworkRequest &request,
         }
     };
 
-    std::unique_ptr<QNetworkReply> reply(body ? manager.post(request, *body)
-                                              : manager.get(request));
-    // Qt stops reading the socket while this much waits unread, so a fast
-    // endless answer cannot pile up in memory between two checks of the cap.
-    reply->setReadBufferSize(64 * 1024);
+    std::unique_ptr<CurlSession> local;
+    CurlSession *session = session_of(manager, local);
+    if (!session->valid()) {
+        fail(NetworkFailure::Network, describe_curl_error(CURLE_FAILED_INIT));
+        return answer;
+    }
+    Transfer transfer;
+    transfer.limits = &limits;
+    transfer.outcome = &outcome;
+    transfer.too_large = QStringLiteral("la risposta del servizio supera ") +
+                         size_text(limits.max_body_bytes) +
+                         QStringLiteral(": nessuna risposta vera è così grande.");
+    transfer.since_activity.start();
 
+    curl_slist *headers = nullptr;
+    QByteArray url_bytes, proxy_bytes, proxy_credentials;
+    const bool prepared = prepare(session->easy(), manager, request, body, transfer, headers,
+                                  url_bytes, proxy_bytes, proxy_credentials);
+    const std::unique_ptr<curl_slist, void (*)(curl_slist *)> owned_headers(headers,
+                                                                            curl_slist_free_all);
+    if (!prepared) {
+        fail(NetworkFailure::Network,
+             QStringLiteral("la richiesta ha un'intestazione non valida e non è stata inviata."));
+        return answer;
+    }
+
+    const int inactivity_ms =
+        request.transferTimeout() > 0 ? request.transferTimeout() : limits.inactivity_ms;
     InterruptibleWait wait;
-    QObject *const loop = wait.context();
-    QObject::connect(reply.get(), &QNetworkReply::finished, loop, [&wait] { wait.quit(); });
-    const auto abort_with = [&](NetworkFailure failure, QString reason) {
-        fail(failure, std::move(reason));
-        reply->abort();
-    };
-    const QString too_large = QStringLiteral("la risposta del servizio supera ") +
-                              size_text(limits.max_body_bytes) +
-                              QStringLiteral(": nessuna risposta vera è così grande.");
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, loop, [&] {
-        const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (declared.isValid() && declared.toLongLong() > limits.max_body_bytes)
-            abort_with(NetworkFailure::TooLarge, too_large);
-    });
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, loop, [&] {
-        if (outcome.failure != NetworkFailure::None)
-            return;
-        if (outcome.body.size() + reply->bytesAvailable() > limits.max_body_bytes) {
-            abort_with(NetworkFailure::TooLarge, too_large);
-            return;
+    std::optional<CURLcode> result;
+    wait.on_poll([&] {
+        if (transfer.since_activity.hasExpired(inactivity_ms)) {
+            transfer.stop(NetworkFailure::Timeout, timeout_text());
+            wait.quit();
         }
-        outcome.body += reply->readAll();
+    });
+    session->start([&](CURLcode code) {
+        result = code;
+        wait.quit();
     });
 
-    if (reply->isFinished())
-        wait.quit();
     switch (wait.run(deadline)) {
     case InterruptibleWait::End::Interrupted:
-        abort_with(NetworkFailure::Interrupted, QStringLiteral("richiesta interrotta."));
+        transfer.stop(NetworkFailure::Interrupted, QStringLiteral("richiesta interrotta."));
         break;
     case InterruptibleWait::End::TimedOut:
-        abort_with(NetworkFailure::Deadline,
-                   QStringLiteral("il servizio non ha completato la risposta entro ") +
-                       seconds_text(limits.deadline_ms) + QStringLiteral("."));
+        transfer.stop(NetworkFailure::Deadline,
+                      QStringLiteral("il servizio non ha completato la risposta entro ") +
+                          seconds_text(limits.deadline_ms) + QStringLiteral("."));
         break;
     case InterruptibleWait::End::Quit:
         break;
     }
+    // Whatever is still open goes now: no draining after a failure.
+    session->stop();
 
-    if (outcome.failure == NetworkFailure::None) {
-        const QNetworkReply::NetworkError error = reply->error();
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (is_transport_error(error)) {
-            // Headers came but the body did not: the answer is not whole.
-            if (status.isValid() && error == QNetworkReply::RemoteHostClosedError)
-                fail(NetworkFailure::CutOff,
-                     QStringLiteral("la risposta del servizio si è interrotta prima della fine "
-                                    "(connessione chiusa)."));
-            else if (error == QNetworkReply::OperationCanceledError ||
-                     error == QNetworkReply::TimeoutError)
-                fail(NetworkFailure::Timeout, describe_network_error(error));
-            else
-                fail(NetworkFailure::Network, describe_network_error(error));
-        } else if (!status.isValid()) {
-            fail(NetworkFailure::Network, describe_network_error(error));
-        } else {
-            outcome.status = status.toInt();
-            if (outcome.body.size() + reply->bytesAvailable() > limits.max_body_bytes)
-                fail(NetworkFailure::TooLarge, too_large);
-            else
-                outcome.body += reply->readAll();
-            if (is_redirect(outcome.status))
-                answer.location = reply->header(QNetworkRequest::LocationHeader).toUrl();
-        }
+    if (transfer.stopped != NetworkFailure::None) {
+        fail(transfer.stopped, transfer.stopped_reason);
+    } else if (!result) {
+        fail(NetworkFailure::Network, describe_curl_error(CURLE_FAILED_INIT));
+    } else if (*result != CURLE_OK) {
+        const bool answering = transfer.status >= 200;
+        if (answering && (*result == CURLE_PARTIAL_FILE || *result == CURLE_RECV_ERROR ||
+                          *result == CURLE_GOT_NOTHING))
+            fail(NetworkFailure::CutOff, cut_off_text());
+        else
+            fail(NetworkFailure::Network, describe_curl_error(*result));
+    } else if (transfer.status < 200 || !transfer.headers_done) {
+        fail(NetworkFailure::Network, describe_curl_error(CURLE_WEIRD_SERVER_REPLY));
+    } else {
+        outcome.status = transfer.status;
+        if (is_redirect(outcome.status))
+            answer.location = transfer.location;
     }
     if (outcome.failure != NetworkFailure::None) {
         outcome.status = 0;
@@ -204,12 +566,6 @@ namespace {
 NetworkOutcome send_and_wait(QNetworkAccessManager &manager, QNetworkRequest request,
                              const QByteArray *body, const HttpLimits &limits)
 {
-    if (request.transferTimeout() == 0)
-        request.setTransferTimeout(limits.inactivity_ms);
-    // Redirects are followed here rather than by Qt, which (6.4) now and then
-    // sends a POST twice and fails when it follows a 307 or 308 with a body.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
     const QUrl origin = request.url();
     const QDeadlineTimer deadline(limits.deadline_ms);
     bool post = body != nullptr;
@@ -217,21 +573,18 @@ NetworkOutcome send_and_wait(QNetworkAccessManager &manager, QNetworkRequest req
         Answer answer = exchange(manager, request, post ? body : nullptr, limits, deadline);
         if (answer.outcome.failure != NetworkFailure::None || answer.location.isEmpty())
             return answer.outcome;
-        const QUrl target = request.url().resolved(answer.location);
-        if (!same_origin(origin, target))
-            return failed(NetworkFailure::Redirect,
-                          QStringLiteral("il servizio ha rimandato la richiesta a un altro "
-                                         "server (") +
-                              target.host() +
-                              QStringLiteral("); la richiesta non è stata seguita."));
+        const Result<QUrl> target = redirect_target(origin, request.url(), answer.location);
+        if (!target)
+            return failed(NetworkFailure::Redirect, target.error());
         if (redirects == kMaxRedirects)
             return failed(NetworkFailure::Redirect,
-                          describe_network_error(QNetworkReply::TooManyRedirectsError));
+                          QStringLiteral("il servizio ha rimandato la richiesta troppe volte o "
+                                         "verso un indirizzo non sicuro."));
         // As browsers do: 307 and 308 repeat the POST, the others ask for a GET.
         const int status = answer.outcome.status;
         if (status != 307 && status != 308)
             post = false;
-        request.setUrl(target);
+        request.setUrl(*target);
     }
 }
 

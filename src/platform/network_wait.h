@@ -40,10 +40,16 @@ struct NetworkOutcome {
     QByteArray body;
 };
 
-// POSTs and waits in a local event loop on the calling thread. Redirects are
-// followed only within the request's origin (scheme, host and port): 307 and
-// 308 repeat the POST, the others go on as a GET. Returns early, aborting the
-// request, once the thread's interruption is requested.
+// POSTs and waits in a local event loop on the calling thread, through
+// libcurl: whatever the answer's framing (a length, chunks, the connection's
+// close, HTTP/2), no more than the cap is ever held, and a failed answer's
+// connection is closed at once. Only an uncoded body is asked for; a coded one
+// is a failure. The proxy is the one Qt gives for the URL (the manager's, or
+// the application's). The manager keeps the connections for the next request.
+// Redirects are followed only within the request's origin (scheme, host and
+// port), a relative Location resolved against the request: 307 and 308 repeat
+// the POST, the others go on as a GET. Returns early, aborting the request,
+// once the thread's interruption is requested.
 NetworkOutcome post_and_wait(QNetworkAccessManager &manager, QNetworkRequest request,
                              const QByteArray &body, const HttpLimits &limits = {});
 
