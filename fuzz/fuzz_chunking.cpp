@@ -1,7 +1,10 @@
 // Chunking: the chunks join back to the text, none is empty or over the
-// limit, and none ends inside a surrogate pair.
+// limit, none ends inside a surrogate pair, and none ends inside a word when
+// it holds a blank where it could have ended.
 #include "property.h"
 #include "translation/chunking.h"
+
+#include <QTextBoundaryFinder>
 
 namespace {
 
@@ -14,6 +17,21 @@ qsizetype code_points(const QString &text)
         ++points;
     }
     return points;
+}
+
+// Whether chunk holds a blank after which it could have ended: one followed
+// by a grapheme boundary.
+bool blank_to_end_at(const QString &chunk)
+{
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, chunk);
+    for (qsizetype i = 0; i + 1 < chunk.size(); ++i) {
+        if (!chunk.at(i).isSpace())
+            continue;
+        graphemes.setPosition(i + 1);
+        if (graphemes.isAtBoundary())
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -44,9 +62,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     .arg(k)
                     .arg(code_points(chunk))
                     .arg(limit));
-        if (k + 1 < chunks.size())
+        if (k + 1 < chunks.size()) {
             require(!(chunk.back().isHighSurrogate() && chunks.at(k + 1).front().isLowSurrogate()),
                     "no surrogate pair is cut", QString::number(k));
+            const bool inside_word =
+                chunk.back().isLetterOrNumber() && chunks.at(k + 1).front().isLetterOrNumber();
+            require(!inside_word || !blank_to_end_at(chunk),
+                    "no chunk ends inside a word when a blank lies within the limit",
+                    shown(chunk.right(40)) + QStringLiteral(" | ") +
+                        shown(chunks.at(k + 1).left(20)));
+        }
     }
     return 0;
 }

@@ -1,7 +1,8 @@
 // Answers of both translation protocols, as bodies of a 200 answer and of a
-// failed one. A text that is not blank never comes back as an empty
-// translation; a translation is the answer's own text; a failure always says
-// why, and quotes the service's own message exactly.
+// failed one, and answers built from known segments. A text that is not blank
+// never comes back as an empty translation; an answer built from segments
+// gives exactly their text; a failure always says why, and quotes the
+// service's own message exactly.
 #include "property.h"
 #include "translation/google_translate_protocol.h"
 
@@ -20,29 +21,49 @@ bool blank(const QString &text)
     return true;
 }
 
-// What a web answer translates to: the first string of every segment.
-QString web_text(const QJsonDocument &doc)
+// The text as a Cloud answer writes it: HTML-escaped.
+QString escaped(const QString &text)
 {
-    QString text;
-    for (const QJsonValue &segment : doc.array().at(0).toArray()) {
-        const QJsonValue piece = segment.toArray().at(0);
-        if (piece.isString())
-            text += piece.toString();
-    }
-    return text;
+    QString out = text;
+    out.replace(u'&', QStringLiteral("&amp;"));
+    out.replace(u'<', QStringLiteral("&lt;"));
+    out.replace(u'>', QStringLiteral("&gt;"));
+    out.replace(u'"', QStringLiteral("&quot;"));
+    out.replace(u'\'', QStringLiteral("&#39;"));
+    return out;
 }
 
-QString cloud_text(const QJsonDocument &doc)
+// Answers built from known segments (the input cut at each zero byte): the
+// parser must give back exactly their text.
+void check_known_segments(const QByteArray &input)
 {
-    return decode_html_entities(doc.object()
-                                    .value(u"data")
-                                    .toObject()
-                                    .value(u"translations")
-                                    .toArray()
-                                    .at(0)
-                                    .toObject()
-                                    .value(u"translatedText")
-                                    .toString());
+    QStringList segments;
+    for (const QByteArray &piece : input.split('\0'))
+        segments.append(QString::fromUtf8(piece));
+    const QString joined = segments.join(QString());
+    const QString sent = QStringLiteral("Buongiorno a tutti.");
+
+    QJsonArray list;
+    for (const QString &segment : segments)
+        list.append(
+            QJsonArray{segment, QStringLiteral("originale"), QJsonValue(), QJsonValue(), 3});
+    const QByteArray web =
+        QJsonDocument(QJsonArray{list, QJsonValue(), QStringLiteral("it")}).toJson();
+    const QJsonObject translation{{QStringLiteral("translatedText"), escaped(joined)}};
+    const QJsonObject data{{QStringLiteral("translations"), QJsonArray{translation}}};
+    const QByteArray cloud = QJsonDocument(QJsonObject{{QStringLiteral("data"), data}}).toJson();
+
+    for (const auto &[protocol, body] :
+         {std::pair{TranslateProtocol::Web, web}, std::pair{TranslateProtocol::Cloud, cloud}}) {
+        const Result<QString> parsed = parse_translate_answer(protocol, body, sent);
+        if (joined.isEmpty()) {
+            require(!parsed.ok(), "an empty translation of a text is a failure");
+            continue;
+        }
+        require(parsed.ok(), "a well-formed answer is read", parsed.error());
+        require(parsed.value() == joined, "the translation is exactly the segments' text",
+                shown(parsed.value()) + QStringLiteral(" instead of ") + shown(joined));
+    }
 }
 
 void check_success_answer(TranslateProtocol protocol, const QByteArray &body,
@@ -55,11 +76,6 @@ void check_success_answer(TranslateProtocol protocol, const QByteArray &body,
     }
     require(blank(sent_text) || !parsed.value().isEmpty(),
             "a text that is not blank never yields an empty translation");
-    const QJsonDocument doc = QJsonDocument::fromJson(body);
-    const QString expected = protocol == TranslateProtocol::Web ? web_text(doc) : cloud_text(doc);
-    require(parsed.value() == expected || (expected.isEmpty() && blank(sent_text)),
-            "the translation is the answer's own text",
-            shown(parsed.value()) + QStringLiteral(" instead of ") + shown(expected));
 }
 
 void check_failed_answer(TranslateProtocol protocol, int status, const QByteArray &body)
@@ -82,6 +98,7 @@ void check_failed_answer(TranslateProtocol protocol, int status, const QByteArra
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray body = input_bytes(data, size);
+    check_known_segments(body);
     for (const TranslateProtocol protocol : {TranslateProtocol::Web, TranslateProtocol::Cloud}) {
         for (const QString &sent : {QStringLiteral("Buongiorno a tutti."), QStringLiteral(" \n")})
             check_success_answer(protocol, body, sent);

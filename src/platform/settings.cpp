@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QProcessEnvironment>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -209,23 +210,14 @@ QString config_file_path()
     return base + QStringLiteral("/traduttore/traduttore.conf");
 }
 
-ConfigFile read_config_file(const QString &path, const QStringList &known)
+ConfigFile parse_config_text(QByteArrayView content, const QString &path, const QStringList &known)
 {
     ConfigFile file;
-    Bytes read = read_bounded(path);
-    if (read.missing)
-        return file;
-    if (!read.problem.isNull()) {
-        file.problems << read.problem;
-        return file;
-    }
-    QByteArrayView content = read.content;
     if (content.startsWith("\xEF\xBB\xBF"))
         content = content.sliced(3);
 
     const QString named = file_text(path);
     int number = 0;
-    bool holds_key = false;
     for (qsizetype start = 0; start <= content.size();) {
         qsizetype end = content.indexOf('\n', start);
         if (end < 0)
@@ -256,10 +248,28 @@ ConfigFile read_config_file(const QString &path, const QStringList &known)
             file.problems << at + QStringLiteral(": impostazione sconosciuta, ignorata.");
             continue;
         }
-        holds_key = holds_key || (is_key_name(key) && !value.isEmpty());
         file.values.insert(key, value);
     }
 
+    return file;
+}
+
+ConfigFile read_config_file(const QString &path, const QStringList &known)
+{
+    ConfigFile file;
+    Bytes read = read_bounded(path);
+    if (read.missing)
+        return file;
+    if (!read.problem.isNull()) {
+        file.problems << read.problem;
+        return file;
+    }
+    ConfigFile parsed = parse_config_text(read.content, path, known);
+    const bool holds_key =
+        std::any_of(parsed.values.keyBegin(), parsed.values.keyEnd(), [&](const QString &name) {
+            return is_key_name(name) && !parsed.values.value(name).isEmpty();
+        });
+    file = std::move(parsed);
     const auto readable_by_others = QFileDevice::ReadGroup | QFileDevice::ReadOther;
     if (holds_key && (QFile::permissions(path) & readable_by_others)) {
         const QString native = QDir::toNativeSeparators(path);

@@ -32,6 +32,11 @@ struct ConfigFile {
 // nothing in the file.
 ConfigFile read_config_file(const QString &path, const QStringList &known_names);
 
+// The lines of a configuration file read from path, as read_config_file()
+// takes them; path only names the file in the problems.
+ConfigFile parse_config_text(QByteArrayView content, const QString &path,
+                             const QStringList &known_names);
+
 // The problems of the user's configuration file, as read once per process by
 // service_setting(): the texts to show the user. Safe from any thread.
 QStringList config_file_problems();
