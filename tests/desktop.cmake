@@ -28,7 +28,9 @@ target_link_libraries(qttestability PRIVATE Qt6::Widgets)
 set_target_properties(qttestability PROPERTIES PREFIX lib OUTPUT_NAME qttestability)
 
 traduttore_add_test(tst_command_line SOURCES tst_command_line.cpp LABELS desktop TIMEOUT 60)
-target_compile_definitions(tst_command_line PRIVATE APP_VERSION="${PROJECT_VERSION}")
+target_compile_definitions(tst_command_line PRIVATE APP_VERSION="${PROJECT_VERSION}"
+  BUILT_PROGRAM="$<TARGET_FILE:traduttore>")
+add_dependencies(tst_command_line traduttore)
 traduttore_add_test(tst_installed_program SOURCES tst_installed_program.cpp
   LABELS desktop TIMEOUT 180)
 target_compile_definitions(tst_installed_program PRIVATE

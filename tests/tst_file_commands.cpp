@@ -159,6 +159,8 @@ private slots:
     void cleanup();
     void load_data();
     void load();
+    void load_from_command_line_data();
+    void load_from_command_line();
     void save_refused_data();
     void save_refused();
     void save_data();
@@ -335,6 +337,65 @@ void TestFileCommands::load()
     QCOMPARE(script.boxes[0].title, QStringLiteral("Errore"));
     QCOMPARE(script.boxes[0].icon, QMessageBox::Critical);
     QCOMPARE(script.boxes[0].text, box);
+}
+
+// Files named on the command line (as a file manager passes them): the one
+// file is loaded as the chooser's would be, with the same boxes, once the
+// window is on screen; two are refused whole.
+void TestFileCommands::load_from_command_line_data()
+{
+    QTest::addColumn<QStringList>("names"); // files made in the test folder; "-" ones are not
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QMessageBox::Icon>("icon");
+    QTest::addColumn<QString>("box");
+
+    QTest::newRow("utf-8 file") << QStringList{"buono.txt"} << QStringLiteral("perché così")
+                                << QMessageBox::NoIcon << QString();
+    QTest::newRow("invalid utf-8")
+        << QStringList{"latino.txt"} << QString() << QMessageBox::Critical
+        << QStringLiteral("Errore nella lettura del file: il contenuto non è testo UTF-8 valido: "
+                          "sequenza non valida a 5 byte dall'inizio del file (byte 0xE9)");
+    QTest::newRow("missing") << QStringList{"-assente.txt"} << QString() << QMessageBox::Critical
+                             << QStringLiteral("File non trovato.");
+    QTest::newRow("a folder") << QStringList{"cartella"} << QString() << QMessageBox::Critical
+                              << QStringLiteral("Errore nella lettura del file: il percorso "
+                                                "indica una cartella, non un file");
+    QTest::newRow("two files") << QStringList{"buono.txt", "latino.txt"} << QString()
+                               << QMessageBox::Warning
+                               << QStringLiteral("Si può aprire un solo file alla volta, ma ne "
+                                                 "sono stati indicati 2: nessun file è stato "
+                                                 "caricato.");
+}
+
+void TestFileCommands::load_from_command_line()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QString, input);
+    QFETCH(QMessageBox::Icon, icon);
+    QFETCH(QString, box);
+
+    QVERIFY(write_file(path(QStringLiteral("buono.txt")), "perch\xC3\xA9 cos\xC3\xAC"));
+    QVERIFY(write_file(path(QStringLiteral("latino.txt")), "perch\xE9 cos\xEC"));
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("cartella")));
+    QStringList paths;
+    for (const QString &name : names)
+        paths << path(name.startsWith(u'-') ? name.mid(1) : name);
+
+    ModalScript script;
+    MainWindow &window = open_window();
+    auto *field = window.findChild<QLineEdit *>(QStringLiteral("input_text"));
+    window.load_files_when_shown(paths);
+    if (box.isEmpty()) {
+        QTRY_COMPARE_WITH_TIMEOUT(field->text(), input, 20000);
+        QVERIFY(script.boxes.isEmpty());
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(script.boxes.size(), 1, 20000);
+        QCOMPARE(script.boxes[0].title, QStringLiteral("Errore"));
+        QCOMPARE(script.boxes[0].icon, icon);
+        QCOMPARE(script.boxes[0].text, box);
+        QCOMPARE(field->text(), input);
+    }
+    QVERIFY(script.dialogs.isEmpty()); // no chooser
 }
 
 void TestFileCommands::save_refused_data()

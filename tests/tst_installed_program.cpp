@@ -19,6 +19,7 @@ private slots:
     void help_and_version_need_no_display();
     void unknown_options_are_refused_without_a_window_data();
     void unknown_options_are_refused_without_a_window();
+    void file_argument_fills_the_input_field();
 
 private:
     struct Run {
@@ -119,7 +120,7 @@ void TestInstalledProgram::help_and_version_need_no_display_data()
     QTest::addColumn<QByteArray>("output_starts");
 
     QTest::newRow("--help") << QStringLiteral("--help")
-                            << QByteArray("Uso: traduttore [opzioni]\n");
+                            << QByteArray("Uso: traduttore [opzioni] [file]\n");
     QTest::newRow("--version") << QStringLiteral("--version")
                                << QByteArray("traduttore " APP_VERSION "\n");
 }
@@ -149,8 +150,9 @@ void TestInstalledProgram::unknown_options_are_refused_without_a_window_data()
     QTest::newRow("after a toolkit option")
         << QStringList{"-style", "fusion", "-x"}
         << QByteArray("traduttore: opzione sconosciuta \"-x\"\n");
-    QTest::newRow("an argument") << QStringList{"testo.txt"}
-                                 << QByteArray("traduttore: argomento inatteso \"testo.txt\"\n");
+    QTest::newRow("an argument after --version")
+        << QStringList{"--version", "testo.txt"}
+        << QByteArray("traduttore: argomento inatteso \"testo.txt\"\n");
 }
 
 void TestInstalledProgram::unknown_options_are_refused_without_a_window()
@@ -164,6 +166,27 @@ void TestInstalledProgram::unknown_options_are_refused_without_a_window()
     QVERIFY2(result.errors.contains(message), result.errors);
     QVERIFY2(result.errors.contains("Usa \"traduttore --help\""), result.errors);
     QVERIFY2(!result.output.contains("shown"), result.output);
+}
+
+// As a file manager starts it through the launcher (Exec=traduttore %F).
+void TestInstalledProgram::file_argument_fills_the_input_field()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("lettera è.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("ti scrivo perch\xC3\xA9 \xC3\xA8 tardi");
+    file.close();
+
+    QProcessEnvironment env = offscreen_environment(QStringLiteral(INSTALLED_SHARE));
+    env.insert("CLOSE_WHEN_SHOWN_AWAIT_INPUT", "1");
+    const Run result = run(QStringLiteral(INSTALLED_PROGRAM), {path}, env);
+    QCOMPARE(result.exit_code, 0);
+    const QList<QByteArray> lines = result.output.trimmed().split('\n');
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(QString::fromUtf8(lines[0]), QStringLiteral("input|ti scrivo perché è tardi"));
+    QVERIFY2(lines[1].startsWith("shown|"), result.output + result.errors);
 }
 
 QTEST_GUILESS_MAIN(TestInstalledProgram)

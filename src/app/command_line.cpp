@@ -1,7 +1,7 @@
 #include "command_line.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <cstdio>
 
 namespace {
@@ -11,9 +11,11 @@ constexpr int kUsageError = 2;
 QString help_text(const QString &program)
 {
     return QStringLiteral(
-               "Uso: %1 [opzioni]\n"
+               "Uso: %1 [opzioni] [file]\n"
                "Traduce testi tra 103 lingue, li detta al microfono e legge ad alta voce la "
                "traduzione.\n"
+               "Un file di testo UTF-8 indicato sulla riga di comando viene caricato nel campo "
+               "di testo.\n"
                "\n"
                "Opzioni:\n"
                "  -h, --help     Mostra questo aiuto ed esce.\n"
@@ -39,16 +41,109 @@ CommandLineOutcome usage_error(const QString &program, const QString &problem)
     return outcome;
 }
 
-// The unknown option as the user wrote it ("-x", "--colour").
-QString as_typed(const QStringList &arguments, const QString &name)
+// The toolkit's options as QGuiApplication, QApplication and the X11 platform
+// take them out of the arguments, each with one or two leading dashes.
+bool is_toolkit_option_with_value(QStringView name)
 {
-    for (const QString &argument : arguments.mid(1)) {
-        const QString option = argument.section(u'=', 0, 0);
-        if (option.startsWith(u'-') &&
-            QStringView(option).mid(option.startsWith(u"--") ? 2 : 1) == name)
-            return option;
+    static constexpr const char16_t *kNames[] = {
+        u"platform",
+        u"platformpluginpath",
+        u"platformtheme",
+        u"plugin",
+        u"qwindowgeometry",
+        u"qwindowtitle",
+        u"qwindowicon",
+        u"geometry",
+        u"title",
+        u"icon",
+        u"session",
+        u"style",
+        u"stylesheet",
+        u"display",
+        u"name",
+        u"visual",
+    };
+    for (const char16_t *known : kNames) {
+        if (name == QStringView(known))
+            return true;
     }
-    return QStringLiteral("--") + name;
+    return false;
+}
+
+bool is_toolkit_flag(QStringView name)
+{
+    static constexpr const char16_t *kNames[] = {
+        u"reverse", u"testability", u"widgetcount", u"sync",
+        u"nograb",  u"dograb",      u"qdevel",      u"qdebug",
+    };
+    for (const char16_t *known : kNames) {
+        if (name == QStringView(known))
+            return true;
+    }
+    return false;
+}
+
+// Options whose value follows "=" in the same argument.
+bool is_toolkit_option_with_joined_value(QStringView name)
+{
+    return name == u"style" || name == u"stylesheet" || name == u"qmljsdebugger";
+}
+
+struct Walk {
+    bool help = false;
+    bool version = false;
+    QString problem; // the first one met
+    QStringList positional;
+};
+
+Walk walk(const QStringList &arguments)
+{
+    Walk seen;
+    const auto note = [&seen](const QString &problem) {
+        if (seen.problem.isEmpty())
+            seen.problem = problem;
+    };
+    bool options_ended = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (options_ended || !argument.startsWith(u'-') || argument == u"-") {
+            seen.positional << argument;
+            continue;
+        }
+        if (argument == u"--") {
+            options_ended = true;
+            continue;
+        }
+        const QStringView option = QStringView(argument).mid(argument.startsWith(u"--") ? 2 : 1);
+        const qsizetype equals = option.indexOf(u'=');
+        const QStringView name = equals < 0 ? option : option.left(equals);
+        const QString typed = argument.left(argument.size() - option.size() + name.size());
+        if (equals >= 0) {
+            if (!is_toolkit_option_with_joined_value(name))
+                note(QStringLiteral("opzione sconosciuta \"%1\"").arg(typed));
+            continue;
+        }
+        if (name == u"h" || name == u"help") {
+            seen.help = true;
+        } else if (name == u"v" || name == u"version") {
+            seen.version = true;
+        } else if (is_toolkit_flag(name)) {
+        } else if (is_toolkit_option_with_value(name)) {
+            if (++i >= arguments.size())
+                note(QStringLiteral("l'opzione \"%1\" richiede un valore").arg(typed));
+        } else {
+            note(QStringLiteral("opzione sconosciuta \"%1\"").arg(typed));
+        }
+    }
+    return seen;
+}
+
+void print(const CommandLineOutcome &outcome)
+{
+    std::fputs(outcome.standard_output.toLocal8Bit().constData(), stdout);
+    std::fputs(outcome.standard_error.toLocal8Bit().constData(), stderr);
+    std::fflush(stdout);
+    std::fflush(stderr);
 }
 
 } // namespace
@@ -56,63 +151,44 @@ QString as_typed(const QStringList &arguments, const QString &name)
 CommandLineOutcome parse_command_line(const QStringList &arguments)
 {
     const QString program = QStringLiteral("traduttore");
-    QCommandLineParser parser;
-    // "-reverse" is one of the toolkit's options, not -r -e -v ...
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Mostra questo aiuto ed esce."));
-    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("Mostra la versione ed esce."));
-    parser.addOption(help);
-    parser.addOption(version);
-    const bool parsed = parser.parse(arguments);
-
+    const Walk seen = walk(arguments);
     CommandLineOutcome outcome;
-    if (parser.isSet(help)) {
+    // Help wins over anything else on the line, mistakes included.
+    if (seen.help) {
         outcome.exit_status = 0;
         outcome.standard_output = help_text(program);
         return outcome;
     }
-    if (parser.isSet(version)) {
+    if (!seen.problem.isEmpty())
+        return usage_error(program, seen.problem);
+    if (seen.version) {
+        if (!seen.positional.isEmpty())
+            return usage_error(
+                program,
+                QStringLiteral("argomento inatteso \"%1\"").arg(seen.positional.constFirst()));
         outcome.exit_status = 0;
         outcome.standard_output =
             QStringLiteral("%1 %2\n").arg(program, QStringLiteral(TRADUTTORE_VERSION));
         return outcome;
     }
-    // The parser's own messages are in English: ours are written here.
-    if (!parsed) {
-        const QStringList unknown = parser.unknownOptionNames();
-        if (unknown.isEmpty())
-            return usage_error(program, QStringLiteral("opzioni non valide"));
-        return usage_error(program, QStringLiteral("opzione sconosciuta \"%1\"")
-                                        .arg(as_typed(arguments, unknown.constFirst())));
-    }
-    if (!parser.positionalArguments().isEmpty())
-        return usage_error(program, QStringLiteral("argomento inatteso \"%1\"")
-                                        .arg(parser.positionalArguments().constFirst()));
+    outcome.files = seen.positional;
     return outcome;
 }
 
-std::optional<int> answer_help_or_version(int argc, char *argv[])
+std::optional<int> answer_command_line(int argc, char *argv[])
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << QFile::decodeName(argv[i]);
     const CommandLineOutcome outcome = parse_command_line(arguments);
-    if (outcome.exit_status != 0)
-        return std::nullopt;
-    std::fputs(outcome.standard_output.toLocal8Bit().constData(), stdout);
-    std::fflush(stdout);
+    if (outcome.exit_status)
+        print(outcome);
     return outcome.exit_status;
 }
 
-std::optional<int> refuse_unknown_arguments()
+QStringList command_line_files()
 {
-    const CommandLineOutcome outcome = parse_command_line(QCoreApplication::arguments());
-    if (!outcome.exit_status)
-        return std::nullopt;
-    std::fputs(outcome.standard_output.toLocal8Bit().constData(), stdout);
-    std::fputs(outcome.standard_error.toLocal8Bit().constData(), stderr);
-    std::fflush(stdout);
-    return outcome.exit_status;
+    // The toolkit has taken out its options by now; on Windows these are the
+    // wide-character arguments, which argv may not represent.
+    return parse_command_line(QCoreApplication::arguments()).files;
 }

@@ -4,23 +4,26 @@
 #include <QStringList>
 #include <optional>
 
-// What the program's own options ask for.
+// What the command line asks for.
 struct CommandLineOutcome {
     // Set when the program must end without a window: 0 after --help or
-    // --version, 2 after an unknown option or an argument.
+    // --version, 2 after an unknown option, an option without its value or an
+    // argument after --version.
     std::optional<int> exit_status;
     QString standard_output;
     QString standard_error;
+    // Otherwise: the files named on the line, in order (the window loads the
+    // first and refuses more than one).
+    QStringList files;
 };
 
-// --help and --version win over anything else on the line, so that they can
-// be answered before the toolkit has taken out its own options.
+// Knows the toolkit's own options (-platform, -style, ...) and skips them, so
+// that the whole line is judged before the toolkit needs a display.
 CommandLineOutcome parse_command_line(const QStringList &arguments);
 
-// Before the application object exists, so that no display is needed: prints
-// the help or the version and returns 0 if one was asked for.
-std::optional<int> answer_help_or_version(int argc, char *argv[]);
+// Before the application object exists: prints the help, the version or the
+// refusal and returns its exit status; nullopt when the window is to open.
+std::optional<int> answer_command_line(int argc, char *argv[]);
 
-// Once QApplication has removed the toolkit's options (-platform, -style,
-// ...): reports anything left over and returns 2.
-std::optional<int> refuse_unknown_arguments();
+// Once the application object exists: the files named on the line.
+QStringList command_line_files();

@@ -12,11 +12,10 @@ int main(int argc, char *argv[])
 {
     // Before anything can start a child process that would inherit them.
     take_keys_from_environment();
-    if (const std::optional<int> status = answer_help_or_version(argc, argv))
+    // Answered before the application object exists: no display is needed.
+    if (const std::optional<int> status = answer_command_line(argc, argv))
         return *status;
     QApplication app(argc, argv);
-    if (const std::optional<int> status = refuse_unknown_arguments())
-        return *status;
     apply_desktop_identity();
     install_toolkit_translation(app);
     install_services(real_services());
@@ -26,6 +25,7 @@ int main(int argc, char *argv[])
     {
         MainWindow window;
         window.show();
+        window.load_files_when_shown(command_line_files());
         status = app.exec();
     }
     // The window's destructor asked the running jobs to stop and waited for

@@ -13,6 +13,7 @@
 #include "translation/translation_thread.h"
 
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -32,6 +33,7 @@
 #include <cstdlib>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -64,6 +66,37 @@ template <typename Job> void stop_job(std::unique_ptr<Job> &job, QDeadlineTimer 
 }
 
 } // namespace
+
+// Holds work back until the window's first paint, then runs it queued, once
+// that frame has been flushed.
+class MainWindow::FirstFrameWatch final : public QObject {
+public:
+    using QObject::QObject;
+
+    void add(std::function<void()> work)
+    {
+        if (m_seen) {
+            QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+            return;
+        }
+        m_pending.push_back(std::move(work));
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_seen) {
+            m_seen = true;
+            for (std::function<void()> &work : m_pending)
+                QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+            m_pending.clear();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool m_seen = false;
+    std::vector<std::function<void()>> m_pending;
+};
 
 int abandoned_job_count()
 {
@@ -107,12 +140,20 @@ MainWindow::MainWindow()
 
     build_controls();
 
+    m_first_frame_watch = new FirstFrameWatch(this);
+    installEventFilter(m_first_frame_watch);
+
     // Opening costs nothing; it connects only when used. The voices are
     // listed in the background once the window is on screen.
     engine = current_services().speech_engine();
     list_voices_after_first_frame();
 
     build_shortcuts();
+}
+
+void MainWindow::run_after_first_frame(std::function<void()> work)
+{
+    m_first_frame_watch->add(std::move(work));
 }
 
 MainWindow::~MainWindow()

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -33,6 +34,11 @@ class MainWindow : public QMainWindow {
 public:
     MainWindow();
     ~MainWindow() override;
+
+    // Files named on the command line, handled once the window is on screen:
+    // the one file is loaded into the input field as "Carica file" loads a
+    // chosen one, with the same messages; more than one is refused.
+    void load_files_when_shown(const QStringList &paths);
 
 public slots:
     void update_internet_status();
@@ -63,8 +69,13 @@ private:
     void show_voice_input_idle();
     bool is_connected() const;
     std::optional<VoiceInfo> choose_voice();
+    void load_input_from(const QString &path);
     void list_voices_after_first_frame();
+    // Runs work once the window's first frame is on screen (at once, queued,
+    // when it already is), in the order asked.
+    void run_after_first_frame(std::function<void()> work);
     class FirstFrameWatch;
+    FirstFrameWatch *m_first_frame_watch = nullptr;
     void stop_jobs();
 
     QVBoxLayout *m_main_layout = nullptr;

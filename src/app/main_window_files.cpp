@@ -7,6 +7,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <cstdio>
 
 namespace {
 
@@ -26,6 +27,11 @@ void MainWindow::load_text_from_file()
                                      QStringLiteral("File di testo (*.txt)"));
     if (path.isEmpty())
         return;
+    load_input_from(path);
+}
+
+void MainWindow::load_input_from(const QString &path)
+{
     const Result<QString, ReadFailure> read = read_text_file(path, kInputFileByteLimit);
     if (!read) {
         show_message_box(this, QMessageBox::Critical, QStringLiteral("Errore"),
@@ -42,6 +48,27 @@ void MainWindow::load_text_from_file()
         return;
     }
     input_text->setText(*read);
+}
+
+void MainWindow::load_files_when_shown(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return;
+    // Read after the first frame, so that a large file never delays it, and
+    // answered in the window, where a user who started the program from a
+    // file manager sees it.
+    run_after_first_frame([this, paths] {
+        if (paths.size() == 1) {
+            load_input_from(paths.constFirst());
+            return;
+        }
+        const QString refusal =
+            QStringLiteral("Si può aprire un solo file alla volta, ma ne sono stati indicati %1: "
+                           "nessun file è stato caricato.")
+                .arg(paths.size());
+        std::fprintf(stderr, "traduttore: %s\n", refusal.toLocal8Bit().constData());
+        show_message_box(this, QMessageBox::Warning, QStringLiteral("Errore"), refusal);
+    });
 }
 
 void MainWindow::save_text()

@@ -4,7 +4,6 @@
 #include "speech/tts_thread.h"
 #include "speech/voice_catalog.h"
 
-#include <QEvent>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -27,28 +26,9 @@ void print_text_to_read(const QString &text)
 
 // Lists the installed voices once the window's first frame is on screen, so
 // that neither the listing nor the spawning of the speech service delays it.
-class MainWindow::FirstFrameWatch final : public QObject {
-public:
-    using QObject::QObject;
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && !m_seen) {
-            m_seen = true;
-            // Queued: runs once the frame being painted has been flushed.
-            QMetaObject::invokeMethod(
-                this, [] { VoiceCatalog::instance().refresh_if_stale(); }, Qt::QueuedConnection);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    bool m_seen = false;
-};
-
 void MainWindow::list_voices_after_first_frame()
 {
-    installEventFilter(new FirstFrameWatch(this));
+    run_after_first_frame([] { VoiceCatalog::instance().refresh_if_stale(); });
 }
 
 void MainWindow::open_tts_manager()

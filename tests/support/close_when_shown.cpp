@@ -6,9 +6,13 @@
 //         <window icon theme name>|<icon renders at 16 px: 1 or 0>
 // The offscreen platform has no icon theme; CLOSE_WHEN_SHOWN_ICON_THEME names
 // one and looks for it under $XDG_DATA_DIRS, as a desktop session would,
-// before the program asks for its icon.
+// before the program asks for its icon. With CLOSE_WHEN_SHOWN_AWAIT_INPUT=1
+// it first waits for the input field to be filled and prints
+//   input|<its text>
+// on a line of its own.
 #include <QApplication>
 #include <QIcon>
+#include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -41,6 +45,19 @@ private:
         }
         if (!main)
             return;
+        if (qEnvironmentVariableIntValue("CLOSE_WHEN_SHOWN_AWAIT_INPUT") == 1 && !m_input_seen) {
+            auto *input = main->findChild<QLineEdit *>(QStringLiteral("input_text"));
+            if (!input)
+                return;
+            QObject::connect(input, &QLineEdit::textChanged, this, [this](const QString &text) {
+                if (m_input_seen)
+                    return;
+                m_input_seen = true;
+                std::printf("input|%s\n", text.toUtf8().constData());
+                QTimer::singleShot(0, this, &CloseWhenShown::report_and_close);
+            });
+            return;
+        }
         const QIcon icon = QApplication::windowIcon();
         const QString line =
             QStringList{QStringLiteral("shown"),
@@ -57,6 +74,7 @@ private:
     }
 
     bool m_done = false;
+    bool m_input_seen = false;
 };
 
 } // namespace
