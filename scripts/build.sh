@@ -1,8 +1,10 @@
 # Configures and builds (sourced by run.sh and test.sh). Installs what is
-# missing first; traduttore_build DIR [CMAKE_ARGS...] builds into DIR.
+# missing first: what building and running need, and with
+# TRADUTTORE_INSTALL_DEPS=test (test.sh) what the tests need too;
+# traduttore_build DIR [CMAKE_ARGS...] builds into DIR.
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${TRADUTTORE_BUILD_DIR:-$ROOT/build}"
-bash "$ROOT/scripts/install-deps.sh"
+bash "$ROOT/scripts/install-deps.sh" ${TRADUTTORE_INSTALL_DEPS:-}
 
 traduttore_build() {
   local dir="$1"

@@ -1,26 +1,46 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need.
-# Runs apt only for what is missing, as root or through sudo.
+# Installs the Debian 12 packages that are missing, as root or through sudo.
+#   install-deps.sh        what building and running the program need
+#   install-deps.sh test   that, and what the tests, sanitizers and package checks need
+# Runs apt only when something is missing.
 set -euo pipefail
 
-PACKAGES=(
-  cmake ninja-build g++ clang pkg-config
+# Building (compilers, Qt and the libraries, dpkg-buildflags, the PNG icons)
+# and running (Qt's plug-ins and translations, speech-dispatcher with a voice,
+# a font).
+BUILD_AND_RUN=(
+  cmake ninja-build g++ pkg-config dpkg-dev librsvg2-bin
   qt6-base-dev qt6-declarative-dev qt6-speech-dev qt6-multimedia-dev
   libxkbcommon-dev
   libflac++-dev libwebrtc-audio-processing-dev libspeechd-dev
   libcurl4-openssl-dev zlib1g-dev
-  qt6-speech-speechd-plugin qt6-qpa-plugins
-  speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
-  pulseaudio pulseaudio-utils sox
+  qt6-qpa-plugins libqt6svg6 qt6-translations-l10n
+  speech-dispatcher speech-dispatcher-espeak-ng
   fonts-dejavu-core
-  qt6-translations-l10n
+)
+
+# Testing: the private audio server and the speech played into it, Qt's
+# speech-dispatcher plug-in, the screen reader and its X server, the desktop
+# and package checks, the screenshot, clang with its sanitizer and fuzzer
+# run-times.
+TEST=(
+  pulseaudio pulseaudio-utils sox espeak-ng
+  qt6-speech-speechd-plugin
   orca xvfb xdotool at-spi2-core dbus
-  libqt6svg6
   desktop-file-utils appstream
-  dpkg-dev file lintian
+  file lintian devscripts
   imagemagick
   clang libclang-rt-14-dev llvm
 )
+
+case "${1:-}" in
+  "") PACKAGES=("${BUILD_AND_RUN[@]}") ;;
+  test) PACKAGES=("${BUILD_AND_RUN[@]}" "${TEST[@]}") ;;
+  *)
+    echo "install-deps.sh: unknown argument '$1' (none, or test)" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do

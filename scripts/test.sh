@@ -10,6 +10,7 @@
 # (default: all, in this order). Extra arguments go to ctest in every stage.
 # Every chosen stage runs; the script fails when any of them failed.
 set -euo pipefail
+TRADUTTORE_INSTALL_DEPS=test
 source "$(dirname "${BASH_SOURCE[0]}")/build.sh"
 source "$ROOT/scripts/audio-env.sh"
 

@@ -1,6 +1,6 @@
 # cmake -DBUILD_DIR=... -DOUT=... -DAPP_ID=... -P deb_package.cmake
 # Builds the Debian package with cpack, checks its files and dependencies,
-# and runs lintian on it: no error allowed.
+# and runs lintian on it: no error and no warning allowed.
 file(REMOVE_RECURSE ${OUT})
 execute_process(
   COMMAND cpack -G DEB -B ${OUT} --config ${BUILD_DIR}/CPackConfig.cmake
@@ -20,11 +20,28 @@ set(expected
   usr/share/applications/${APP_ID}.desktop
   usr/share/doc/traduttore/changelog.Debian.gz
   usr/share/doc/traduttore/copyright
+  usr/share/icons/hicolor/128x128/apps/${APP_ID}.png
+  usr/share/icons/hicolor/48x48/apps/${APP_ID}.png
   usr/share/icons/hicolor/scalable/apps/${APP_ID}.svg
+  usr/share/lintian/overrides/traduttore
+  usr/share/man/it/man1/traduttore.1.gz
   usr/share/man/man1/traduttore.1.gz
   usr/share/metainfo/${APP_ID}.metainfo.xml)
 if(NOT files STREQUAL expected)
   message(FATAL_ERROR "package files:\n${listing}")
+endif()
+
+# Built with Debian's hardening flags: fortified calls, stack protector, PIE,
+# RELRO and immediate binding. Debian 12's dpkg-buildflags asks for neither
+# stack-clash protection nor control-flow protection, so those two are not
+# checked.
+set(root ${OUT}/root)
+execute_process(COMMAND dpkg-deb -x ${debs} ${root} COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND hardening-check --nocfprotection ${root}/usr/bin/traduttore
+                RESULT_VARIABLE status OUTPUT_VARIABLE report ERROR_VARIABLE report)
+message("hardening-check:\n${report}")
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the packaged program lacks hardening")
 endif()
 
 # Libraries found by dpkg-shlibdeps, and the run-time services.
@@ -37,9 +54,9 @@ foreach(needed libqt6widgets6 libqt6multimedia6 libspeechd2 libflac\\+\\+10 spee
   endif()
 endforeach()
 
-execute_process(COMMAND lintian --fail-on error --display-level ">=warning" ${debs}
+execute_process(COMMAND lintian --fail-on error,warning --display-level ">=warning" ${debs}
                 RESULT_VARIABLE status OUTPUT_VARIABLE report ERROR_VARIABLE report)
 message("lintian:\n${report}")
 if(NOT status EQUAL 0)
-  message(FATAL_ERROR "lintian reports errors")
+  message(FATAL_ERROR "lintian reports errors or warnings")
 endif()

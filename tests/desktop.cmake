@@ -10,8 +10,10 @@ add_test(NAME desktop_install
 set_tests_properties(desktop_install PROPERTIES
   FIXTURES_SETUP desktop_stage RESOURCE_LOCK install_tree LABELS desktop TIMEOUT 120)
 
-find_program(DESKTOP_FILE_VALIDATE desktop-file-validate REQUIRED)
-find_program(APPSTREAMCLI appstreamcli REQUIRED)
+# The checking tools come with scripts/test.sh's packages; without one, its
+# test fails naming it (a build for running only needs none of them).
+find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)
+find_program(APPSTREAMCLI appstreamcli)
 add_test(NAME desktop_file_valid
   COMMAND ${DESKTOP_FILE_VALIDATE} ${desktop_share}/applications/${TRADUTTORE_APP_ID}.desktop)
 add_test(NAME desktop_metainfo_valid
@@ -50,7 +52,6 @@ target_compile_definitions(tst_config_file PRIVATE CLOSING_PROBE="$<TARGET_FILE:
 add_dependencies(tst_config_file closing_probe)
 
 # The Debian package, made by cpack and checked by lintian.
-find_program(LINTIAN lintian REQUIRED)
 add_test(NAME deb_package
   COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DOUT=${CMAKE_CURRENT_BINARY_DIR}/deb
           -DAPP_ID=${TRADUTTORE_APP_ID} -P ${CMAKE_CURRENT_SOURCE_DIR}/deb_package.cmake)

@@ -19,7 +19,10 @@ function(expect_install prefix)
   set(expected
     ${root}/bin/traduttore
     ${root}/share/applications/${APP_ID}.desktop
+    ${root}/share/icons/hicolor/128x128/apps/${APP_ID}.png
+    ${root}/share/icons/hicolor/48x48/apps/${APP_ID}.png
     ${root}/share/icons/hicolor/scalable/apps/${APP_ID}.svg
+    ${root}/share/man/it/man1/traduttore.1.gz
     ${root}/share/man/man1/traduttore.1.gz
     ${root}/share/metainfo/${APP_ID}.metainfo.xml)
   file(GLOB_RECURSE found RELATIVE ${destdir} ${destdir}/*)
