@@ -1,4 +1,4 @@
-# cmake -DBUILD_DIR=... -DOUT=... -DAPP_ID=... -P deb_package.cmake
+# cmake -DBUILD_DIR=... -DOUT=... -DAPP_ID=... -DHARDENED=ON|OFF -P deb_package.cmake
 # Builds the Debian package with cpack, checks its files and dependencies,
 # and runs lintian on it: no error and no warning allowed.
 file(REMOVE_RECURSE ${OUT})
@@ -32,16 +32,20 @@ if(NOT files STREQUAL expected)
 endif()
 
 # Built with Debian's hardening flags: fortified calls, stack protector, PIE,
-# RELRO and immediate binding. Debian 12's dpkg-buildflags asks for neither
-# stack-clash protection nor control-flow protection, so those two are not
-# checked.
+# RELRO and immediate binding. Debian 12's dpkg-buildflags asks for no
+# control-flow protection, so that is not checked. Sanitizer builds go
+# without the flags (HARDENED=OFF), and their package is not checked for them.
 set(root ${OUT}/root)
 execute_process(COMMAND dpkg-deb -x ${debs} ${root} COMMAND_ERROR_IS_FATAL ANY)
-execute_process(COMMAND hardening-check --nocfprotection ${root}/usr/bin/traduttore
-                RESULT_VARIABLE status OUTPUT_VARIABLE report ERROR_VARIABLE report)
-message("hardening-check:\n${report}")
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "the packaged program lacks hardening")
+if(HARDENED)
+  execute_process(COMMAND hardening-check --nocfprotection ${root}/usr/bin/traduttore
+                  RESULT_VARIABLE status OUTPUT_VARIABLE report ERROR_VARIABLE report)
+  message("hardening-check:\n${report}")
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "the packaged program lacks hardening")
+  endif()
+else()
+  message("hardening-check: not run, this build is made without dpkg-buildflags")
 endif()
 
 # Libraries found by dpkg-shlibdeps, and the run-time services.

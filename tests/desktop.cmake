@@ -54,6 +54,7 @@ add_dependencies(tst_config_file closing_probe)
 # The Debian package, made by cpack and checked by lintian.
 add_test(NAME deb_package
   COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DOUT=${CMAKE_CURRENT_BINARY_DIR}/deb
-          -DAPP_ID=${TRADUTTORE_APP_ID} -P ${CMAKE_CURRENT_SOURCE_DIR}/deb_package.cmake)
+          -DAPP_ID=${TRADUTTORE_APP_ID} -DHARDENED=${TRADUTTORE_HARDENED}
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/deb_package.cmake)
 set_tests_properties(deb_package PROPERTIES
   RESOURCE_LOCK install_tree LABELS "desktop;package" TIMEOUT 300)
