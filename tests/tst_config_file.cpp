@@ -8,8 +8,9 @@
 // The whole program reads its service settings from the user's configuration
 // file: a translation request carries the file's key to the file's address,
 // the environment wins over the file, a file that others can read is used
-// with a warning, a malformed one is reported and ignored, and the file is
-// never written.
+// with a warning, a bad line is reported by its number and the others still
+// count, and the file is never written. Each problem is shown, once the window
+// is on screen, in one warning box and written on standard error.
 class TestConfigFile : public QObject {
     Q_OBJECT
 
@@ -24,7 +25,7 @@ void TestConfigFile::translation_request_data()
     QTest::addColumn<bool>("private_file");
     QTest::addColumn<bool>("environment"); // key and address also in the environment
     QTest::addColumn<QByteArray>("sent_key");
-    QTest::addColumn<QString>("warning"); // part of the message on stderr, or none
+    QTest::addColumn<QString>("warning"); // part of the message in the box and on stderr, or none
 
     // @URL@: the fake server. Port 9 on loopback refuses: a request sent
     // there never reaches the test.
@@ -41,6 +42,10 @@ void TestConfigFile::translation_request_data()
     QTest::newRow("a bad line: named by its number, the others used")
         << QByteArray("# le mie chiavi\nsegreto\n") + keyed << true << false
         << QByteArray("file-key") << ", riga 2: la riga non è nella forma NOME=valore";
+    // Refused whole: the environment's key and address serve.
+    QTest::newRow("too large: ignored whole")
+        << QByteArray("TRADUTTORE_TRANSLATE_KEY=file-key\n") + QByteArray(70000, ';') << true
+        << true << QByteArray("env-key") << " supera 64 KiB e viene ignorato.";
 }
 
 void TestConfigFile::translation_request()
@@ -98,15 +103,23 @@ void TestConfigFile::translation_request()
 
     QCOMPARE(server.requests().first().headers.value("x-goog-api-key"), sent_key);
     const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+    // What the probe saw: "box <title>\t<text>" for each message box.
+    const QString shown = QString::fromUtf8(process.readAllStandardOutput());
+    const qsizetype box = shown.indexOf(QStringLiteral("box "));
     if (warning.isEmpty()) {
         QVERIFY2(!errors.contains(path), qPrintable(errors));
+        QVERIFY2(box < 0, qPrintable(shown));
     } else {
         QVERIFY2(errors.contains(warning), qPrintable(errors));
         QVERIFY2(errors.contains(path), qPrintable(errors));
+        QCOMPARE(shown.count(QStringLiteral("box ")), 1);
+        QVERIFY2(shown.mid(box).startsWith(QStringLiteral("box Errore\t")), qPrintable(shown));
+        QVERIFY2(shown.contains(warning) && shown.contains(path), qPrintable(shown));
     }
-    QVERIFY2(!errors.contains("file-key") && !errors.contains("env-key") &&
-                 !errors.contains("segreto"),
-             qPrintable(errors));
+    for (const QString &said : {errors, shown})
+        QVERIFY2(!said.contains("file-key") && !said.contains("env-key") &&
+                     !said.contains("segreto"),
+                 qPrintable(said));
     // Read, never written.
     QVERIFY(conf.open(QIODevice::ReadOnly));
     QCOMPARE(conf.readAll(), content);

@@ -4,6 +4,7 @@
 #include "message_box.h"
 #include "platform/abandoned_threads.h"
 #include "platform/services.h"
+#include "platform/settings.h"
 #include "speech/speech_engine.h"
 #include "speech/speech_rate.h"
 #include "speech/tts_thread.h"
@@ -148,7 +149,20 @@ MainWindow::MainWindow()
     engine = current_services().speech_engine();
     list_voices_after_first_frame();
 
+    // Read once the window is on screen, so that it never delays the first
+    // frame, and said where a user who started from the menu sees it.
+    run_after_first_frame([this] { show_settings_problems(); });
+
     build_shortcuts();
+}
+
+void MainWindow::show_settings_problems()
+{
+    // The first read of the file; its problems also went to standard error.
+    const QStringList problems = config_file_problems();
+    if (!problems.isEmpty())
+        show_message_box(this, QMessageBox::Warning, QStringLiteral("Errore"),
+                         problems.join(u'\n'));
 }
 
 void MainWindow::run_after_first_frame(std::function<void()> work)

@@ -71,6 +71,7 @@ private:
     std::optional<VoiceInfo> choose_voice();
     void load_input_from(const QString &path);
     void list_voices_after_first_frame();
+    void show_settings_problems();
     // Runs work once the window's first frame is on screen (at once, queued,
     // when it already is), in the order asked.
     void run_after_first_frame(std::function<void()> work);
