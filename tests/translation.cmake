@@ -8,3 +8,5 @@ traduttore_add_test(tst_main_window SOURCES tst_main_window.cpp)
 traduttore_add_test(tst_translation_window SOURCES tst_translation_window.cpp)
 
 traduttore_add_test(tst_long_texts SOURCES tst_long_texts.cpp)
+traduttore_add_test(tst_libretranslate_client SOURCES tst_libretranslate_client.cpp)
+traduttore_add_test(tst_translation_engines SOURCES tst_translation_engines.cpp)

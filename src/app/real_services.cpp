@@ -8,15 +8,13 @@
 #else
 #include "speech/qt_speech_engine.h"
 #endif
-#include "translation/google_translate_client.h"
+#include "translation/translation_factory.h"
 
 Services real_services()
 {
     Services s;
     s.connectivity_probe = [] { return std::make_unique<TcpConnectivityProbe>(); };
-    s.translation_client = [] {
-        return std::make_unique<GoogleTranslateClient>(TranslateSettings::from_environment());
-    };
+    s.translation_client = [] { return make_translation_client(); };
     s.speech_recognizer = []() -> std::unique_ptr<SpeechRecognizer> {
         return std::make_unique<GoogleSpeechRecognizer>(SpeechSettings::from_environment());
     };

@@ -140,3 +140,12 @@ std::optional<QString> lookup_language_code(const LanguageCodes &codes, const QS
         return std::nullopt;
     return *it;
 }
+
+QString language_name_for_code(const QString &code)
+{
+    for (const Entry &e : kEntries) {
+        if (code == QLatin1StringView(e.code))
+            return QString::fromUtf8(e.name);
+    }
+    return {};
+}

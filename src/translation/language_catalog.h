@@ -16,3 +16,6 @@ LanguageCodes make_language_codes();
 QStringList make_language_names();
 
 std::optional<QString> lookup_language_code(const LanguageCodes &codes, const QString &name);
+
+// The display name of the first entry with this code, or a null string.
+QString language_name_for_code(const QString &code);

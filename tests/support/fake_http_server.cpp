@@ -344,6 +344,16 @@ QUrl FakeHttpServer::url(const QString &path) const
     return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path));
 }
 
+void FakeHttpServer::release_held(int n)
+{
+    while (!m_held.isEmpty() && n != 0) {
+        auto [socket, response] = m_held.takeFirst();
+        if (socket)
+            respond(socket, response);
+        --n;
+    }
+}
+
 int FakeHttpServer::open_connections() const
 {
     int open = 0;
@@ -396,6 +406,12 @@ void FakeHttpServer::respond(QTcpSocket *socket, const HttpResponse &response)
 {
     if (response.never_answer)
         return;
+    if (response.held) {
+        HttpResponse later = response;
+        later.held = false;
+        m_held.append({QPointer<QTcpSocket>(socket), later});
+        return;
+    }
     if (response.delay_ms <= 0) {
         send(socket, response);
         return;

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QUrl>
 #include <functional>
@@ -38,6 +39,7 @@ struct HttpResponse {
     QByteArray content_type = "application/json; charset=UTF-8";
     int delay_ms = 0;
     bool never_answer = false; // keep the connection open and say nothing
+    bool held = false;         // sent only when the test calls release_held()
     QList<std::pair<QByteArray, QByteArray>> headers = {}; // extra headers, such as Location
     Tail tail = Tail::None;
     qint64 content_length = kBodyLength; // or a declared length of its own
@@ -126,6 +128,10 @@ public:
     int connections() const { return m_connections; }
     // Connections that are still open.
     int open_connections() const;
+    // Answers kept back (HttpResponse::held), in the order they came.
+    int held() const { return int(m_held.size()); }
+    // Sends the first n answers kept back (all when n < 0).
+    void release_held(int n = -1);
 
 private:
     void on_new_connection();
@@ -137,4 +143,5 @@ private:
     QTcpServer *m_server = nullptr;
     QList<HttpRequest> m_requests;
     int m_connections = 0;
+    QList<std::pair<QPointer<QTcpSocket>, HttpResponse>> m_held;
 };

@@ -1,0 +1,103 @@
+#include "libretranslate_client.h"
+
+#include "language_catalog.h"
+
+#include <QMutexLocker>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+
+namespace {
+
+QString display_name(const QString &catalogue_code)
+{
+    const QString name = language_name_for_code(catalogue_code);
+    return name.isEmpty() ? catalogue_code : name;
+}
+
+} // namespace
+
+std::shared_ptr<LibreLanguageMemory> LibreLanguageMemory::process()
+{
+    static const std::shared_ptr<LibreLanguageMemory> memory =
+        std::make_shared<LibreLanguageMemory>();
+    return memory;
+}
+
+std::optional<LibreLanguages> LibreLanguageMemory::languages(const QUrl &server) const
+{
+    QMutexLocker lock(&m_mutex);
+    if (server != m_server)
+        return std::nullopt;
+    return m_languages;
+}
+
+void LibreLanguageMemory::remember(const QUrl &server, LibreLanguages languages)
+{
+    QMutexLocker lock(&m_mutex);
+    m_server = server;
+    m_languages = std::move(languages);
+}
+
+LibreTranslateClient::LibreTranslateClient(LibreTranslateSettings settings, HttpLimits limits,
+                                           std::shared_ptr<LibreLanguageMemory> memory)
+    : m_settings(std::move(settings))
+    , m_limits(limits)
+    , m_memory(memory ? std::move(memory) : LibreLanguageMemory::process())
+    , m_manager(std::make_unique<QNetworkAccessManager>())
+{
+}
+
+LibreTranslateClient::~LibreTranslateClient() = default;
+
+Result<LibreLanguages> LibreTranslateClient::languages()
+{
+    if (std::optional<LibreLanguages> known = m_memory->languages(m_settings.url))
+        return *known;
+    const QNetworkRequest request(
+        libretranslate_endpoint(m_settings.url, QStringLiteral("languages")));
+    const NetworkOutcome outcome = get_and_wait(*m_manager, request, m_limits);
+    if (outcome.failure != NetworkFailure::None)
+        return Failure(outcome.transport_error);
+    if (outcome.status != 200)
+        return Failure(describe_libretranslate_failure(outcome.status, outcome.body,
+                                                       !m_settings.key.isEmpty()));
+    Result<LibreLanguages> parsed = parse_libretranslate_languages(outcome.body);
+    if (parsed)
+        m_memory->remember(m_settings.url, *parsed);
+    return parsed;
+}
+
+Result<QString> LibreTranslateClient::translate(const QString &text, const QString &from,
+                                                const QString &to)
+{
+    if (const QString problem = m_settings.problem(); !problem.isNull())
+        return Failure(problem);
+    const Result<LibreLanguages> served = languages();
+    if (!served)
+        return Failure(served.error());
+    const QString source = served_code(*served, from);
+    if (source.isNull())
+        return Failure(QStringLiteral("il server LibreTranslate non offre la lingua \"") +
+                       display_name(from) + QStringLiteral("\"."));
+    const QString target = served_code(*served, to);
+    if (target.isNull())
+        return Failure(QStringLiteral("il server LibreTranslate non offre la lingua \"") +
+                       display_name(to) + QStringLiteral("\"."));
+    const QStringList targets = served->targets.value(source);
+    if (source != target && !targets.isEmpty() && !targets.contains(target))
+        return Failure(QStringLiteral("il server LibreTranslate non traduce da ") +
+                       display_name(from) + QStringLiteral(" a ") + display_name(to) + u'.');
+
+    QNetworkRequest request(libretranslate_endpoint(m_settings.url, QStringLiteral("translate")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("application/x-www-form-urlencoded;charset=UTF-8"));
+    const NetworkOutcome outcome =
+        post_and_wait(*m_manager, request,
+                      build_libretranslate_body(text, source, target, m_settings.key), m_limits);
+    if (outcome.failure != NetworkFailure::None)
+        return Failure(outcome.transport_error);
+    if (outcome.status != 200)
+        return Failure(describe_libretranslate_failure(outcome.status, outcome.body,
+                                                       !m_settings.key.isEmpty()));
+    return parse_libretranslate_answer(outcome.body, text);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "libretranslate_protocol.h"
+#include "platform/network_wait.h"
+#include "translation_client.h"
+
+#include <QMutex>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+
+// The languages a server said it serves, asked once per run and server.
+class LibreLanguageMemory {
+public:
+    // The one memory of the process, used by clients not given their own.
+    static std::shared_ptr<LibreLanguageMemory> process();
+
+    std::optional<LibreLanguages> languages(const QUrl &server) const;
+    void remember(const QUrl &server, LibreLanguages languages);
+
+private:
+    mutable QMutex m_mutex;
+    QUrl m_server;
+    std::optional<LibreLanguages> m_languages;
+};
+
+// A LibreTranslate server over HTTP(S). One network manager per client, so
+// all chunks of a job share one kept-alive connection. A language the server
+// does not serve is refused before any text is sent.
+class LibreTranslateClient final : public TranslationClient {
+public:
+    explicit LibreTranslateClient(LibreTranslateSettings settings, HttpLimits limits,
+                                  std::shared_ptr<LibreLanguageMemory> memory = nullptr);
+    ~LibreTranslateClient() override;
+
+    Result<QString> translate(const QString &text, const QString &from, const QString &to) override;
+
+private:
+    Result<LibreLanguages> languages();
+
+    LibreTranslateSettings m_settings;
+    HttpLimits m_limits;
+    std::shared_ptr<LibreLanguageMemory> m_memory;
+    std::unique_ptr<QNetworkAccessManager> m_manager;
+};
