@@ -182,7 +182,8 @@ void TestTranslateClient::failures_data()
     const QString refused = QStringLiteral(
         "il servizio gratuito di Google Traduttore ha rifiutato per ora le richieste da questo "
         "computer (HTTP %1). Lo evita una chiave di Google Cloud Translation impostata in "
-        "TRADUTTORE_TRANSLATE_KEY, oppure un altro motore di traduzione.");
+        "TRADUTTORE_TRANSLATE_KEY, oppure il motore LibreTranslate "
+        "(TRADUTTORE_TRANSLATE_ENGINE=libretranslate).");
     // A block answer is tried once with each of the three ids.
     QTest::newRow("429 to every id")
         << HttpResponse{429, "Too Many Requests"} << refused.arg(429) << 3;
@@ -253,7 +254,8 @@ void TestTranslateClient::walk_data()
     const QString all_blocked = QStringLiteral(
         "il servizio gratuito di Google Traduttore ha rifiutato per ora le richieste da questo "
         "computer (HTTP %1). Lo evita una chiave di Google Cloud Translation impostata in "
-        "TRADUTTORE_TRANSLATE_KEY, oppure un altro motore di traduzione.");
+        "TRADUTTORE_TRANSLATE_KEY, oppure il motore LibreTranslate "
+        "(TRADUTTORE_TRANSLATE_ENGINE=libretranslate).");
     const QStringList defaults;
     const QStringList walk{"api dict-chrome-ex GET",
                            "api at GET",

@@ -143,7 +143,8 @@ void TestTranslateProtocol::http_failures_data()
     const QString refusing = QStringLiteral(
         "il servizio gratuito di Google Traduttore ha rifiutato per ora le richieste da questo "
         "computer (HTTP %1). Lo evita una chiave di Google Cloud Translation impostata in "
-        "TRADUTTORE_TRANSLATE_KEY, oppure un altro motore di traduzione.");
+        "TRADUTTORE_TRANSLATE_KEY, oppure il motore LibreTranslate "
+        "(TRADUTTORE_TRANSLATE_ENGINE=libretranslate).");
     QTest::newRow("429") << TranslateProtocol::Web << 429 << QByteArray("Too Many Requests")
                          << refusing.arg(429);
     QTest::newRow("403 captcha page")

@@ -72,7 +72,8 @@ private:
                                 "il servizio gratuito di Google Traduttore ha rifiutato per ora "
                                 "le richieste da questo computer (HTTP 429). Lo evita una chiave "
                                 "di Google Cloud Translation impostata in "
-                                "TRADUTTORE_TRANSLATE_KEY, oppure un altro motore di traduzione.")
+                                "TRADUTTORE_TRANSLATE_KEY, oppure il motore LibreTranslate "
+                                "(TRADUTTORE_TRANSLATE_ENGINE=libretranslate).")
                           : QStringLiteral("il server LibreTranslate chiede una chiave (HTTP "
                                            "403): impostala in TRADUTTORE_LIBRETRANSLATE_KEY. "
                                            "Risposta del server: Invalid API key");

@@ -246,8 +246,8 @@ QString describe_http_failure(TranslateProtocol protocol, int status, const QByt
                                   "le richieste da questo computer ") +
                    http_text(status) +
                    QStringLiteral(". Lo evita una chiave di Google Cloud Translation impostata in "
-                                  "TRADUTTORE_TRANSLATE_KEY, oppure un altro motore di "
-                                  "traduzione.");
+                                  "TRADUTTORE_TRANSLATE_KEY, oppure il motore LibreTranslate "
+                                  "(TRADUTTORE_TRANSLATE_ENGINE=libretranslate).");
         return QStringLiteral("il servizio rifiuta per ora le richieste da questo indirizzo ") +
                http_text(status) + QStringLiteral(". Riprova più tardi.");
     }
