@@ -24,8 +24,9 @@ QString help_text(const QString &program)
                "Sono accettate anche le opzioni standard di Qt (per esempio -platform, -style).\n"
                "Le chiavi dei servizi vengono dalle variabili d'ambiente "
                "TRADUTTORE_TRANSLATE_KEY,\n"
-               "TRADUTTORE_TRANSLATE_URL, TRADUTTORE_TRANSLATE_CLIENT, TRADUTTORE_SPEECH_KEY e\n"
-               "TRADUTTORE_SPEECH_URL, oppure dal file "
+               "TRADUTTORE_TRANSLATE_URL, TRADUTTORE_TRANSLATE_CLIENT, TRADUTTORE_SPEECH_KEY,\n"
+               "TRADUTTORE_SPEECH_URL, TRADUTTORE_TRANSLATE_ENGINE (google o libretranslate),\n"
+               "TRADUTTORE_LIBRETRANSLATE_URL e TRADUTTORE_LIBRETRANSLATE_KEY, oppure dal file\n"
                "$XDG_CONFIG_HOME/traduttore/traduttore.conf\n"
                "(~/.config/traduttore/traduttore.conf); l'ambiente prevale sul file.\n")
         .arg(program);
