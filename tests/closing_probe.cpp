@@ -6,9 +6,10 @@
 //   type <objectName> <t>  sets a line edit's text
 //   close                  closes the window as the title bar would
 // "ready" is printed once the window is shown, "abandoned <n>" once it is gone.
-// Every message box is printed as "box <title>\t<text>" and answered with OK,
-// and every new text of the input field as "input <text>", so a test can
-// follow what the user would see.
+// Every message box is printed as "box <title>\t<text>" and answered with OK
+// (with CLOSING_PROBE_DIALOGS=user only printed), and every new text of the
+// input field as "input <text>", so a test can follow what the user would see.
+#include "app/line_edit_accessibility.h"
 #include "app/main_window.h"
 #include "app/real_services.h"
 #include "app/toolkit_translation.h"
@@ -19,8 +20,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <cstdio>
 #include <optional>
 #include <unistd.h>
@@ -31,6 +34,7 @@ int main(int argc, char *argv[])
     take_keys_from_environment();
     QApplication app(argc, argv);
     install_toolkit_translation(app);
+    install_line_edit_accessibility();
     Services services = real_services();
     const bool connected = qEnvironmentVariable("CLOSING_PROBE_CONNECTED") != "0";
     services.connectivity_probe = [connected] { return std::make_unique<FakeProbe>(connected); };
@@ -75,9 +79,21 @@ int main(int argc, char *argv[])
             std::fflush(stdout);
         };
         // With CLOSING_PROBE_DIALOGS=user every dialog is left to the user
-        // at the keyboard (the screen-reader test).
+        // at the keyboard (the screen-reader test); its boxes are printed all
+        // the same, once each.
         std::optional<ModalAnswer> boxes;
-        if (qEnvironmentVariable("CLOSING_PROBE_DIALOGS") != QLatin1String("user")) {
+        QTimer box_watch;
+        QPointer<QMessageBox> last_box;
+        if (qEnvironmentVariable("CLOSING_PROBE_DIALOGS") == QLatin1String("user")) {
+            QObject::connect(&box_watch, &QTimer::timeout, &window, [&] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                if (!box || box == last_box)
+                    return;
+                last_box = box;
+                say(QStringLiteral("box ") + box->windowTitle() + '\t' + box->text());
+            });
+            box_watch.start(50);
+        } else {
             boxes.emplace([&](QWidget *widget) {
                 auto *box = qobject_cast<QMessageBox *>(widget);
                 if (!box)

@@ -3,9 +3,13 @@
 # shellcheck disable=SC2317
 # Orca, the screen reader, reads the program on a headless X server, and its
 # debug log says what it spoke. Checks: the window title at start, every
-# control's name (and description) on Tab in layout order, a filled input
-# field, the file chooser's Italian buttons, the voice dialog after Alt+M
-# and Down (last: a slow dialog holds up every key that follows). Prints what Orca said per Tab and how long the voice dialog took.
+# control's name (and description) on Tab in layout order, the spin box's
+# value, filled fields read with their whole text (the input after Tab and
+# Shift+Tab, a one-letter output, the file chooser's and the name prompt's
+# fields), the file chooser's Italian buttons, a failed translation's box and
+# the saved-file box read whole, the voice dialog after Alt+M and Down with
+# no column header (last: a slow dialog holds up every key that follows).
+# Prints what Orca said per Tab and how long the voice dialog took.
 #
 # Usage: tst_orca.sh PROGRAM   PROGRAM runs the real window with the
 # connectivity probe answered locally (the closing tests' probe).
@@ -13,6 +17,7 @@
 set -uo pipefail
 
 PROGRAM="${1:?usage: tst_orca.sh PROGRAM}"
+PROGRAM="$(cd "$(dirname "$PROGRAM")" && pwd)/$(basename "$PROGRAM")"
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # The voice dialog must be announced within this many seconds of Alt+M (the
 # goal is 2 s; the bound leaves room for a busy machine).
@@ -178,7 +183,12 @@ unset QT_QPA_PLATFORMTHEME
 # Its commands come through a pipe (see PROGRAM); it is closed with one at the
 # end, once every key has been answered.
 mkfifo "$WORK/program.in"
-CLOSING_PROBE_CONNECTED=1 CLOSING_PROBE_DIALOGS=user "$PROGRAM" <"$WORK/program.in" >"$WORK/program.out" 2>"$WORK/program.err" &
+# It saves into a folder of its own; its translations fail at once (nothing
+# listens on that port).
+mkdir -p "$WORK/files"
+(cd "$WORK/files" && CLOSING_PROBE_CONNECTED=1 CLOSING_PROBE_DIALOGS=user \
+    TRADUTTORE_TRANSLATE_URL=http://127.0.0.1:1/translate_a/single exec "$PROGRAM") \
+    <"$WORK/program.in" >"$WORK/program.out" 2>"$WORK/program.err" &
 PROGRAM_PID=$!
 PIDS+=("$PROGRAM_PID")
 exec 7>"$WORK/program.in"
@@ -258,6 +268,7 @@ TAB_ORDER=(
     "Seleziona la lingua di origine, attualmente italiano|Clicca per cambiare la lingua di origine"
 )
 order_ok=1
+order_n="$(count)"
 for entry in "${TAB_ORDER[@]}"; do
     tab_to "${entry%%|*}" "${entry#*|}" || {
         order_ok=0
@@ -265,34 +276,54 @@ for entry in "${TAB_ORDER[@]}"; do
     }
 done
 [ "$order_ok" = 1 ] && pass "every control announced on Tab in layout order, with its description"
+# The spin box keeps Qt's own reading of its value.
+if heard_since "$order_n" "Velocità di sintesi vocale, un valore maggiore equivale a una sintesi più veloce 150 spin button"; then
+    pass "the spin box is read with its value, '150 spin button'"
+else
+    fail "the spin box was not read as '150 spin button'"
+fi
 
 # Back to a filled input field whose caret is not at the end: its name comes
-# first, then its whole text.
+# first, then its whole text, whether reached by Shift+Tab or by Tab.
 INPUT="Area di testo per l'inserimento del testo da tradurre text"
+INPUT_DESCRIPTION="Inserisci qui il testo da tradurre"
+# key name description text: the field is announced by its name first, then
+# its whole text follows, selected.
+reads_whole() {
+    local key="$1" name="$2" description="$3" text="$4" n said
+    n="$(count)"
+    tab_to "$name" "$description" "$key" || return 1
+    said="$(said_since "$n")"
+    # A single letter may come as an utterance of its own.
+    if grep -qF -- " $text selected" <<<" $(tr '\n' ' ' <<<"$said")"; then
+        pass "$key: '$name' read with its whole text '$text'"
+    else
+        fail "$key: '$name' without its whole text '$text'; Orca said: $(quote_all <<<"$said")"
+    fi
+}
 section "A filled input field:"
 for entry in "${TAB_ORDER[@]:0:3}"; do tab_to "${entry%%|*}" "${entry#*|}"; done
 xdotool type --delay 30 "ciao mondo"
 # With the caret away from the end, the selection that Tab makes moves it.
 xdotool key Home
 tab_to "Carica il testo da un file" "Clicca per selezionare un file di testo da caricare"
-n="$(count)"
-if tab_to "$INPUT" "Inserisci qui il testo da tradurre" shift+Tab; then
-    pass "the filled input field is announced by its name first"
-fi
-said="$(said_since "$n")"
-if grep -qF "ciao mondo selected" <<<"$said"; then
-    fail "XPASS: Orca read the whole text 'ciao mondo'; drop the expected failure"
-elif grep -qF "ciao mond" <<<"$said"; then
-    echo "XFAIL: the text is read one character short ('ciao mond'): Qt 6.4 reports empty text-attribute runs for line edits"
-else
-    fail "the filled input's text was not read; Orca said: $(quote_all <<<"$said")"
-fi
+reads_whole shift+Tab "$INPUT" "$INPUT_DESCRIPTION" "ciao mondo"
+tab_to "${TAB_ORDER[1]%%|*}" "${TAB_ORDER[1]#*|}" shift+Tab
+reads_whole Tab "$INPUT" "$INPUT_DESCRIPTION" "ciao mondo"
+
+# A field of one character, the read-only output (a translation of one letter).
+section "A field of one character:"
+echo "type output_text Z" >&7
+for entry in "${TAB_ORDER[@]:3:3}"; do tab_to "${entry%%|*}" "${entry#*|}"; done
+reads_whole Tab "${TAB_ORDER[6]%%|*}" "${TAB_ORDER[6]#*|}" "Z"
 
 # The file chooser: Qt's own texts in Italian.
 section "The file chooser:"
 n="$(count)"
 xdotool key alt+o
 if wait_until "$STEP_TIMEOUT_S" heard_since "$n" "Seleziona file di testo dialog"; then
+    # Into its file-name field, which has the focus.
+    xdotool type --delay 30 "esempio.txt"
     for _ in $(seq 1 10); do
         heard_since "$n" "Annulla push button" && break
         m="$(count)"
@@ -311,10 +342,81 @@ if wait_until "$STEP_TIMEOUT_S" heard_since "$n" "Seleziona file di testo dialog
     if grep -qwE "Cancel|Open|Look in|File name|Files of type" <<<"$said"; then
         fail "the file chooser still speaks English"
     fi
+    # Back to the file-name field: its whole text.
+    m="$(count)"
+    for _ in $(seq 1 5); do
+        heard_since "$m" "Nome del file:" && break
+        k="$(count)"
+        xdotool key shift+Tab
+        wait_until "$STEP_TIMEOUT_S" more_than "$k"
+    done
+    wait_until "$STEP_TIMEOUT_S" heard_since "$m" "esempio.tx"
+    said="$(said_since "$m")"
+    echo "  shift+Tab: $(quote_all <<<"$said")"
+    if grep -qF -- " esempio.txt selected" <<<" $(tr '\n' ' ' <<<"$said")"; then
+        pass "the file chooser's file-name field is read with its whole text 'esempio.txt'"
+    else
+        fail "the file chooser's file-name field was not read with its whole text 'esempio.txt'"
+    fi
 else
     fail "the file chooser was not announced; Orca said: $(said_since "$n" | quote_all)"
 fi
 close_dialog "Seleziona file di testo"
+
+# Boxes: their title and whole text are read as they open. The program
+# prints each box it shows.
+box_text() { # title: the text of the last box with that title
+    sed -n "s/^box $1\t//p" "$WORK/program.out" | tail -1
+}
+box_shown() { test -n "$(box_text "$1")"; }
+reads_box() { # index title
+    local n="$1" title="$2" text
+    if ! wait_until "$STEP_TIMEOUT_S" box_shown "$title"; then
+        fail "the box '$title' did not open"
+        return 1
+    fi
+    text="$(box_text "$title")"
+    wait_until "$STEP_TIMEOUT_S" heard_since "$n" "$title" "$text"
+    echo "  $(said_since "$n" | quote_all)"
+    if heard_since "$n" "$title" && heard_since "$n" "$text"; then
+        pass "the box '$title' is read with its whole text '$text'"
+    else
+        fail "the box '$title' was not read with its whole text '$text'"
+    fi
+}
+section "A failed translation's box:"
+n="$(count)"
+xdotool key alt+t
+reads_box "$n" "Errore di traduzione"
+close_dialog "Errore di traduzione"
+
+# Saving the translation: the name prompt's field, then the box.
+section "Saving the translation:"
+n="$(count)"
+xdotool key alt+s
+if wait_until "$STEP_TIMEOUT_S" heard_since "$n" "Salva traduzione"; then
+    xdotool type --delay 30 "esempio.txt"
+    m="$(count)"
+    xdotool key Tab
+    wait_until "$STEP_TIMEOUT_S" more_than "$m"
+    m="$(count)"
+    xdotool key shift+Tab
+    wait_until "$STEP_TIMEOUT_S" heard_since "$m" "Nome file:" "esempio.tx"
+    said="$(said_since "$m")"
+    echo "  shift+Tab: $(quote_all <<<"$said")"
+    if grep -qF -- " esempio.txt selected" <<<" $(tr '\n' ' ' <<<"$said")"; then
+        pass "the file-name prompt's field is read with its whole text 'esempio.txt'"
+    else
+        fail "the file-name prompt's field was not read with its whole text 'esempio.txt'"
+    fi
+    n="$(count)"
+    xdotool key Return
+    reads_box "$n" "Salvataggio riuscito"
+    close_dialog "Salvataggio riuscito"
+else
+    fail "the file-name prompt was not announced; Orca said: $(said_since "$n" | quote_all)"
+    close_dialog "Salva traduzione"
+fi
 
 # The voice dialog: its title soon after Alt+M, the list's name, and a
 # voice after Down.
@@ -346,6 +448,14 @@ if [ -s "$WORK/voice-names" ] && wait_until "$STEP_TIMEOUT_S" voice_heard; then
     pass "a voice is spoken after Down"
 else
     fail "no voice spoken after Down ($(wc -l <"$WORK/voice-names") voice names known); Orca said: $(said_since "$n" | quote_all)"
+fi
+# Qt keeps the tree's hidden header in the accessibility tree, as each row's
+# column header: neither speech nor braille may show it.
+header_lines="$(grep -c 'BRAILLE LINE:.*column header' "$ORCA_LOG")"
+if heard_since "$alt_m_n" "column header" || [ "$header_lines" != 0 ]; then
+    fail "a column header was announced in the voice tree ($header_lines braille lines)"
+else
+    pass "no column header announced in the voice tree"
 fi
 if heard_since "$alt_m_n" "Voci installate"; then
     pass "the voice list is announced as 'Voci installate'"

@@ -7,6 +7,7 @@ class QLineEdit;
 // assistive tools. A screen reader then takes the focus silently from the
 // caret report and drops the focus report that follows as a repeat, so the
 // field goes unannounced or has its text read before its name. This has the
-// field select its text only after the focus has been reported, while a
-// screen reader is listening.
+// field select its text only after the focus has been reported, and drop
+// the selection on leaving only after the next control's focus has been,
+// while a screen reader is listening.
 void report_focus_before_caret(QLineEdit *field);

@@ -1,5 +1,6 @@
 #include "command_line.h"
 #include "desktop_identity.h"
+#include "line_edit_accessibility.h"
 #include "main_window.h"
 #include "platform/settings.h"
 #include "real_services.h"
@@ -18,6 +19,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     apply_desktop_identity();
     install_toolkit_translation(app);
+    install_line_edit_accessibility();
     install_services(real_services());
     // Translation and speech requests go through the desktop's proxy, if any.
     QNetworkProxyFactory::setUseSystemConfiguration(true);

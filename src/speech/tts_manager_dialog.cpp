@@ -110,6 +110,10 @@ TTSManagerDialog::TTSManagerDialog(QWidget *parent, QList<VoiceInfo> selected_vo
     voice_list->setAccessibleName(QStringLiteral("Voci installate"));
     voice_list->setHeaderHidden(true);
     voice_list->setColumnCount(1);
+    // Hidden, the header still stands in the accessibility tree, as the
+    // list's first child and as every row's column header; with no text a
+    // screen reader has nothing to announce for it (not the column's "1").
+    voice_list->setHeaderLabels({QString()});
     voice_list->setUniformRowHeights(true);
     layout->addWidget(voice_list);
     voice_list->setSelectionMode(QAbstractItemView::MultiSelection);
