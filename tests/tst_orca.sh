@@ -232,12 +232,21 @@ wait_until "$STEP_TIMEOUT_S" heard_since "$start_n" "Seleziona la lingua di orig
 # One Tab; the first thing Orca says must be the next control's name, and
 # its description must follow.
 TAB_N=0
+# Set before leaving a field whose text is selected: the field reports the
+# lost selection after the next control's focus, and Orca's "Text
+# unselected." must be waited for so that it is not taken for the first
+# utterance of the key after.
+LEAVING_SELECTED=0
 tab_to() { # name description [key]
     local name="$1" description="$2" key="${3:-Tab}" n said first
     TAB_N=$((TAB_N + 1))
     n="$(count)"
     xdotool key "$key"
     wait_until "$STEP_TIMEOUT_S" heard_since "$n" "$name" "$description"
+    if [ "$LEAVING_SELECTED" = 1 ]; then
+        LEAVING_SELECTED=0
+        wait_until "$STEP_TIMEOUT_S" heard_since "$n" "Text unselected."
+    fi
     said="$(said_since "$n")"
     first="$(head -1 <<<"$said")"
     echo "  $key $TAB_N: $(quote_all <<<"$said")"
@@ -308,8 +317,10 @@ xdotool type --delay 30 "ciao mondo"
 xdotool key Home
 tab_to "Carica il testo da un file" "Clicca per selezionare un file di testo da caricare"
 reads_whole shift+Tab "$INPUT" "$INPUT_DESCRIPTION" "ciao mondo"
+LEAVING_SELECTED=1
 tab_to "${TAB_ORDER[1]%%|*}" "${TAB_ORDER[1]#*|}" shift+Tab
 reads_whole Tab "$INPUT" "$INPUT_DESCRIPTION" "ciao mondo"
+LEAVING_SELECTED=1
 
 # A field of one character, the read-only output (a translation of one letter).
 section "A field of one character:"
