@@ -1,6 +1,6 @@
 // Peak memory above idle and time to give up when a service sends an endless
 // body (plain or in 1 MiB chunks), one chunk announcing 0x7FFFFFFFFFFFFFFF
-// bytes, a gzip body inflating to 512 MiB, drips one byte a second, or sends
+// bytes, a gzip body inflating to 128 MiB, drips one byte a second, or sends
 // 50 MB, for the translation client
 // and the speech recognizer with their real limits. The hostile server runs
 // in a child process, so only the client's memory is measured.
@@ -45,7 +45,7 @@ HttpResponse hostile(const QString &mode)
         r.huge_chunk = true;
         r.tail = Tail::Stream;
     } else if (mode == u"gzip-bomb") {
-        static const QByteArray bomb = fake_google::gzip_zeros(512LL * 1024 * 1024);
+        static const QByteArray bomb = fake_google::gzip_zeros(128LL * 1024 * 1024);
         r.body = bomb;
         r.content_length = HttpResponse::kBodyLength;
         r.headers.append(std::pair<QByteArray, QByteArray>("Content-Encoding", "gzip"));

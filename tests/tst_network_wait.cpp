@@ -137,7 +137,7 @@ void TestNetworkWait::hostile_answers_data()
     gzip.headers.append(std::pair<QByteArray, QByteArray>("Content-Encoding", "gzip"));
     QTest::newRow("gzip body, never asked for")
         << gzip << NetworkFailure::Network << 0 << QByteArray() << coded;
-    HttpResponse bomb{200, fake_google::gzip_zeros(32LL * 1024 * 1024)};
+    HttpResponse bomb{200, fake_google::gzip_zeros(8LL * 1024 * 1024)};
     bomb.headers.append(std::pair<QByteArray, QByteArray>("Content-Encoding", "gzip"));
     QTest::newRow("gzip bomb under the cap")
         << bomb << NetworkFailure::Network << 0 << QByteArray() << coded;

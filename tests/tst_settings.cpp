@@ -8,7 +8,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#endif
 
 // The configuration file as read, and the service settings that the
 // translation and speech clients take from the environment and from it.
@@ -91,8 +93,10 @@ void TestSettings::reading_data()
     const QStringList none;
     const QString not_a_setting = QStringLiteral(": la riga non è nella forma NOME=valore");
     QTest::newRow("private file with a key") << keys << true << key_names << key_values << none;
+#ifdef Q_OS_UNIX
     QTest::newRow("key readable by others: warned, still used")
         << keys << false << key_names << key_values << QStringList{"chmod 600"};
+#endif
     QTest::newRow("no key: may be readable")
         << QByteArray("TRADUTTORE_TRANSLATE_URL=http://127.0.0.1:1/t\n") << false
         << QStringList{"TRADUTTORE_TRANSLATE_URL"} << QByteArrayList{"http://127.0.0.1:1/t"}
@@ -154,10 +158,11 @@ void TestSettings::reading()
     for (qsizetype i = 0; i < problems.size(); ++i) {
         const QString &problem = file.problems.at(i);
         QVERIFY2(problem.contains(problems.at(i)), qPrintable(problem));
-        QVERIFY2(
-            problem.startsWith(QStringLiteral("Il file di configurazione ") + path) ||
-                problem.startsWith(QStringLiteral("Attenzione: il file di configurazione ") + path),
-            qPrintable(problem));
+        const QString native = QDir::toNativeSeparators(path);
+        QVERIFY2(problem.startsWith(QStringLiteral("Il file di configurazione ") + native) ||
+                     problem.startsWith(QStringLiteral("Attenzione: il file di configurazione ") +
+                                        native),
+                 qPrintable(problem));
         QVERIFY2(!problem.contains("segreto"), qPrintable(problem));
     }
     // Only ever read.
@@ -173,7 +178,9 @@ void TestSettings::refused_whole_data()
 
     const QString not_regular = QStringLiteral(" non è un file normale e viene ignorato.");
     const QString too_large = QStringLiteral(" supera 64 KiB e viene ignorato.");
+#ifdef Q_OS_UNIX
     QTest::newRow("named pipe: refused, never waited on") << "fifo" << not_regular;
+#endif
     QTest::newRow("folder") << "folder" << not_regular;
     QTest::newRow("exactly 64 KiB: read") << "at-cap"
                                           << "";
@@ -195,7 +202,9 @@ void TestSettings::refused_whole()
     if (kind == u"over-cap")
         content += ';';
     if (kind == u"fifo") {
+#ifdef Q_OS_UNIX
         QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#endif
     } else if (kind == u"folder") {
         QVERIFY(QDir().mkdir(path));
     } else {
@@ -219,8 +228,8 @@ void TestSettings::refused_whole()
         return;
     }
     QCOMPARE(file.values.size(), 0);
-    QCOMPARE(file.problems,
-             QStringList{QStringLiteral("Il file di configurazione ") + path + problem});
+    QCOMPARE(file.problems, QStringList{QStringLiteral("Il file di configurazione ") +
+                                        QDir::toNativeSeparators(path) + problem});
 }
 
 void TestSettings::keys_leave_the_environment()
@@ -234,7 +243,11 @@ void TestSettings::keys_leave_the_environment()
 
     // A child started now inherits no key.
     QProcess child;
+#ifdef Q_OS_WIN
+    child.start(QStringLiteral("cmd"), {QStringLiteral("/c"), QStringLiteral("set")});
+#else
     child.start(QStringLiteral("env"), {});
+#endif
     QVERIFY(child.waitForFinished(20000));
     const QByteArray seen = child.readAllStandardOutput();
     QVERIFY(seen.contains("TRADUTTORE_PROVA_URL=http://resta/"));
@@ -255,7 +268,9 @@ void TestSettings::keys_are_validated_data()
         << QByteArray("K\r\nX-Injected: yes") << QByteArray();
     QTest::newRow("a blank inside") << QByteArray("AIza 09") << QByteArray();
     QTest::newRow("a quote") << QByteArray("AIza\"09") << QByteArray();
-    QTest::newRow("not ASCII") << QByteArray("AIza\xC3\xA8" "09") << QByteArray();
+    QTest::newRow("not ASCII") << QByteArray("AIza\xC3\xA8"
+                                             "09")
+                               << QByteArray();
 }
 
 void TestSettings::keys_are_validated()

@@ -265,20 +265,22 @@ ConfigFile read_config_file(const QString &path, const QStringList &known)
         file.problems << read.problem;
         return file;
     }
-    ConfigFile parsed = parse_config_text(read.content, path, known);
+    file = parse_config_text(read.content, path, known);
+#ifdef Q_OS_UNIX
+    // Mode bits say who else may read the file; on Windows its folder's
+    // access list does, and "chmod" means nothing there.
     const bool holds_key =
-        std::any_of(parsed.values.keyBegin(), parsed.values.keyEnd(), [&](const QString &name) {
-            return is_key_name(name) && !parsed.values.value(name).isEmpty();
+        std::any_of(file.values.keyBegin(), file.values.keyEnd(), [&](const QString &name) {
+            return is_key_name(name) && !file.values.value(name).isEmpty();
         });
-    file = std::move(parsed);
     const auto readable_by_others = QFileDevice::ReadGroup | QFileDevice::ReadOther;
     if (holds_key && (QFile::permissions(path) & readable_by_others)) {
-        const QString native = QDir::toNativeSeparators(path);
         file.problems << QStringLiteral("Attenzione: il file di configurazione %1 contiene una "
                                         "chiave ed è leggibile da altri utenti; rendilo privato "
                                         "con: chmod 600 %1")
-                             .arg(native);
+                             .arg(path);
     }
+#endif
     return file;
 }
 

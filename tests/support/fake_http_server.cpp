@@ -9,7 +9,6 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
-#include <zlib.h>
 
 namespace {
 
@@ -118,28 +117,57 @@ HttpResponse api_error(int status, const QByteArray &message, const QByteArray &
 
 QByteArray gzip_zeros(qint64 inflated)
 {
-    z_stream stream{};
-    // 31: a gzip header and trailer around the deflate data.
-    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 31, 9, Z_DEFAULT_STRATEGY);
-    static const QByteArray zeros(1024 * 1024, '\0');
-    QByteArray out;
-    char buffer[64 * 1024];
+    // Deflate with the fixed codes: one literal zero, then matches of 258
+    // bytes at distance 1 (13 bits each), the rest as literals.
+    QByteArray out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);
+    quint32 bits = 0;
+    int count = 0;
+    const auto put = [&](quint32 value, int length) { // least significant bit first
+        bits |= value << count;
+        count += length;
+        while (count >= 8) {
+            out += char(bits & 0xFF);
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    const auto code = [&](quint32 value, int length) { // a Huffman code, most significant first
+        quint32 reversed = 0;
+        for (int i = 0; i < length; ++i)
+            reversed |= ((value >> i) & 1u) << (length - 1 - i);
+        put(reversed, length);
+    };
+    put(1, 1); // the last block
+    put(1, 2); // fixed codes
     qint64 left = inflated;
-    int flush = Z_NO_FLUSH;
-    do {
-        const qint64 step = qMin<qint64>(left, zeros.size());
-        left -= step;
-        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
-        stream.avail_in = uInt(step);
-        flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
-        do {
-            stream.next_out = reinterpret_cast<Bytef *>(buffer);
-            stream.avail_out = sizeof buffer;
-            deflate(&stream, flush);
-            out.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
-        } while (stream.avail_out == 0);
-    } while (flush != Z_FINISH);
-    deflateEnd(&stream);
+    if (left > 0) {
+        code(0x30, 8); // literal 0
+        --left;
+    }
+    for (; left >= 258; left -= 258) {
+        code(0xC5, 8); // length 258
+        code(0, 5);    // distance 1
+    }
+    for (; left > 0; --left)
+        code(0x30, 8);
+    code(0, 7); // end of block
+    if (count > 0)
+        out += char(bits & 0xFF);
+
+    quint32 table[256];
+    for (quint32 n = 0; n < 256; ++n) {
+        quint32 c = n;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[n] = c;
+    }
+    quint32 crc = 0xFFFFFFFFu;
+    for (qint64 i = 0; i < inflated; ++i)
+        crc = table[crc & 0xFF] ^ (crc >> 8);
+    crc ^= 0xFFFFFFFFu;
+    for (const quint32 word : {crc, quint32(inflated & 0xFFFFFFFF)})
+        for (int shift = 0; shift < 32; shift += 8)
+            out += char((word >> shift) & 0xFF);
     return out;
 }
 

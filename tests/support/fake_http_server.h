@@ -61,8 +61,8 @@ HttpResponse block_page(int status);
 // A Cloud API error object, such as a 403 "Daily Limit Exceeded".
 HttpResponse api_error(int status, const QByteArray &message, const QByteArray &api_status,
                        const QByteArray &reason = {});
-// A body of `inflated` zero bytes, gzip-compressed: a few hundred KiB that
-// would inflate to far more.
+// A valid gzip body that inflates to `inflated` zero bytes, about 160 times
+// smaller than that.
 QByteArray gzip_zeros(qint64 inflated);
 // Google's error answers that name a key problem, in the shape its APIs send
 // them: {"error":{"code","message","status","details":[ErrorInfo, Help...]}},
