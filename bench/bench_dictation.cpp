@@ -3,7 +3,7 @@
 // Prints; asserts nothing.
 
 #include "app/real_services.h"
-#include "platform/services.h"
+#include "app/services.h"
 #include "speech/flac_encoding.h"
 #include "speech/utterance_detector.h"
 #include "speech/voice_input_thread.h"

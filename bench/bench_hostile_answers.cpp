@@ -120,7 +120,7 @@ QString translate(const QUrl &url)
     settings.url = url;
     GoogleTranslateClient client(settings, translation_limits(),
                                  std::make_shared<WebClientMemory>());
-    const Result<QString> reply = client.translate(QStringLiteral("ciao"), "it", "en");
+    const TranslationResult reply = client.translate(QStringLiteral("ciao"), "it", "en");
     return reply ? QStringLiteral("ACCEPTED: ") + reply->left(40) : reply.error();
 }
 
@@ -130,7 +130,7 @@ QString recognize(const QUrl &url)
     Utterance utterance;
     utterance.pcm = QByteArray(32000, '\0'); // one second of silence
     const Transcription outcome = recognizer.transcribe(utterance, QStringLiteral("it"));
-    return outcome ? QStringLiteral("ACCEPTED: ") + outcome->left(40) : outcome.error().reason;
+    return outcome ? QStringLiteral("ACCEPTED: ") + outcome->left(40) : outcome.error();
 }
 
 } // namespace

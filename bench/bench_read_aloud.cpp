@@ -4,7 +4,7 @@
 // engine adds to the start-up. Prints figures; asserts nothing.
 #include "app/main_window.h"
 #include "app/real_services.h"
-#include "platform/services.h"
+#include "app/services.h"
 #include "speech/qt_speech_engine.h"
 #include "speech/tts_manager_dialog.h"
 #include "speech/voice_catalog.h"

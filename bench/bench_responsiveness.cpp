@@ -11,7 +11,7 @@
 // the dictation and read-aloud runs are skipped.
 #include "app/main_window.h"
 #include "app/real_services.h"
-#include "platform/services.h"
+#include "app/services.h"
 #include "speech/tts_manager_dialog.h"
 #include "speech/voice_catalog.h"
 #include "support/dictation_audio.h"

@@ -4,8 +4,8 @@
 #include "app/connectivity_probe.h"
 #include "app/main_window.h"
 #include "app/real_services.h"
+#include "app/services.h"
 #include "app/text_files.h"
-#include "platform/services.h"
 #include "speech/speech_engine.h"
 
 #include <QApplication>

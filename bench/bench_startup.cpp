@@ -9,8 +9,8 @@
 #include "app/desktop_identity.h"
 #include "app/main_window.h"
 #include "app/real_services.h"
+#include "app/services.h"
 #include "app/toolkit_translation.h"
-#include "platform/services.h"
 #include "support/fake_services.h"
 
 #include <QApplication>

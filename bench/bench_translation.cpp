@@ -1,7 +1,7 @@
 // Translation of 1 and 7 chunks through the real client against a loopback
 // fake of the web protocol, with 0 and 20 ms of added latency per answer.
 #include "app/real_services.h"
-#include "platform/services.h"
+#include "app/services.h"
 #include "support/fake_http_server.h"
 #include "translation/google_translate_client.h"
 #include "translation/translation_thread.h"

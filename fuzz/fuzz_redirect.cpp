@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         (data[0] & 0x80) ? origin.resolved(QUrl(QStringLiteral("/x/y/z?q=1"))) : origin;
     const QByteArray location = input_bytes(data + 1, size - 1);
 
-    const Result<QUrl> target = redirect_target(origin, current, location);
+    const Result<QUrl, NetworkFailure> target = redirect_target(origin, current, location);
     if (!target) {
         require(!target.error().isEmpty(), "a refused redirect says why");
         return 0;

@@ -39,15 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const int status : {200, 400, 403, 429, 500, 503}) {
         const Transcription outcome = parse_recognize_answer(status, body);
         if (!outcome.ok()) {
-            const RecognitionFailure &failure = outcome.error();
-            if (failure.kind != RecognitionFailure::Kind::Unintelligible)
-                require(!failure.reason.isEmpty(), "a failure says why");
+            const Failure<RecognitionFailure> &failure = outcome.failure();
+            require(!failure.message.isEmpty(), "a failure says why");
             if (has_message) {
-                require(failure.kind == RecognitionFailure::Kind::RequestFailed,
-                        "an error answer is a failed request");
-                require(failure.reason.contains(message.toString()),
+                require(is_request_failure(failure.kind), "an error answer is a failed request");
+                require(failure.message.contains(message.toString()),
                         "the service's message appears verbatim in the failure",
-                        shown(message.toString()) + QStringLiteral(" in ") + shown(failure.reason));
+                        shown(message.toString()) + QStringLiteral(" in ") +
+                            shown(failure.message));
             }
             continue;
         }

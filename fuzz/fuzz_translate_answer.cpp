@@ -55,7 +55,7 @@ void check_known_segments(const QByteArray &input)
 
     for (const auto &[protocol, body] :
          {std::pair{TranslateProtocol::Web, web}, std::pair{TranslateProtocol::Cloud, cloud}}) {
-        const Result<QString> parsed = parse_translate_answer(protocol, body, sent);
+        const TranslationResult parsed = parse_translate_answer(protocol, body, sent);
         if (joined.isEmpty()) {
             require(!parsed.ok(), "an empty translation of a text is a failure");
             continue;
@@ -69,7 +69,7 @@ void check_known_segments(const QByteArray &input)
 void check_success_answer(TranslateProtocol protocol, const QByteArray &body,
                           const QString &sent_text)
 {
-    const Result<QString> parsed = parse_translate_answer(protocol, body, sent_text);
+    const TranslationResult parsed = parse_translate_answer(protocol, body, sent_text);
     if (!parsed.ok()) {
         require(!parsed.error().isEmpty(), "a failure says why");
         return;
@@ -80,7 +80,7 @@ void check_success_answer(TranslateProtocol protocol, const QByteArray &body,
 
 void check_failed_answer(TranslateProtocol protocol, int status, const QByteArray &body)
 {
-    const QString description = describe_http_failure(protocol, status, body);
+    const QString description = describe_http_failure(protocol, status, body).message;
     require(!description.isEmpty(), "a failed answer is described");
     const QJsonValue message =
         QJsonDocument::fromJson(body).object().value(u"error").toObject().value(u"message");

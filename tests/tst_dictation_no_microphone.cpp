@@ -1,6 +1,6 @@
 #include "app/main_window.h"
 #include "app/real_services.h"
-#include "platform/services.h"
+#include "app/services.h"
 #include "support/fake_services.h"
 #include "support/modal.h"
 

@@ -1,6 +1,6 @@
 #include "app/main_window.h"
 #include "app/real_services.h"
-#include "platform/services.h"
+#include "app/services.h"
 #include "speech/voice_input_thread.h"
 #include "support/dictation_audio.h"
 #include "support/fake_http_server.h"

@@ -413,7 +413,7 @@ void TestFileCommands::save_refused()
     MainWindow &window = open_window();
     if (!translation.isEmpty()) {
         m_translation->answer = [translation](const QString &, int) {
-            return Result<QString>(translation);
+            return TranslationResult(translation);
         };
         QVERIFY(translate(QStringLiteral("ciao")));
     }

@@ -1,4 +1,4 @@
-#include "platform/services.h"
+#include "app/services.h"
 #include "support/fake_libretranslate.h"
 #include "translation/google_translate_client.h"
 #include "translation/libretranslate_client.h"
@@ -51,7 +51,7 @@ std::unique_ptr<LibreTranslateClient> client_for(const FakeLibreTranslate &fake,
                                                   std::make_shared<LibreLanguageMemory>());
 }
 
-QString outcome(const Result<QString> &reply)
+QString outcome(const TranslationResult &reply)
 {
     return reply ? QStringLiteral("tradotto: ") + *reply : reply.error();
 }
@@ -71,7 +71,7 @@ void TestLibreTranslateClient::request_carries_fields_and_key_only_in_the_form()
     FakeLibreTranslate fake;
     fake.required_key = key;
     const QString text = QStringLiteral(" a&b=c+d %20 è 😀 ");
-    const Result<QString> reply = client_for(fake, key)->translate(text, "it", "en");
+    const TranslationResult reply = client_for(fake, key)->translate(text, "it", "en");
     QCOMPARE(outcome(reply), QStringLiteral("tradotto: <") + text + u'>');
 
     QCOMPARE(fake.language_requests(), 1);
@@ -163,7 +163,7 @@ void TestLibreTranslateClient::codes()
     QFETCH(QString, target);
     FakeLibreTranslate fake;
     fake.languages = served;
-    const Result<QString> reply = client_for(fake)->translate(QStringLiteral("ciao"), from, to);
+    const TranslationResult reply = client_for(fake)->translate(QStringLiteral("ciao"), from, to);
     QCOMPARE(outcome(reply), QStringLiteral("tradotto: <ciao>"));
     const QList<HttpRequest> sent = fake.translate_requests();
     QCOMPARE(sent.size(), 1);
@@ -385,7 +385,7 @@ void TestLibreTranslateClient::engine_setting()
     qunsetenv("TRADUTTORE_LIBRETRANSLATE_URL");
     qunsetenv("TRADUTTORE_TRANSLATE_URL");
     QVERIFY(client);
-    const Result<QString> reply = client->translate(QStringLiteral("ciao"), "it", "en");
+    const TranslationResult reply = client->translate(QStringLiteral("ciao"), "it", "en");
     QCOMPARE(reply ? *reply : reply.error(), outcome);
     if (outcome == u"google")
         QCOMPARE(libre.server.requests().size(), 0);

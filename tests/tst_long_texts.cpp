@@ -53,7 +53,7 @@ void TestLongTexts::init()
 {
     m_translation = std::make_shared<FakeTranslationState>();
     m_translation->answer = [](const QString &text, int) {
-        return Result<QString>(text.toUpper());
+        return TranslationResult(text.toUpper());
     };
     QVERIFY(m_fixture.start(fake_services(true, m_translation)));
 }
@@ -99,7 +99,7 @@ void TestLongTexts::edits_past_the_input_limit_are_refused()
         QCOMPARE(box->title, QStringLiteral("Errore"));
         QCOMPARE(box->icon, QMessageBox::Warning);
         QCOMPARE(box->text, kRefused);
-        QCOMPARE(input->text(), start); // nothing of it went in
+        QCOMPARE(input->text(), start);    // nothing of it went in
         QCoreApplication::processEvents(); // a second box would be queued by now
         QCOMPARE(box->count, 1);
     } else {
@@ -143,7 +143,7 @@ void TestLongTexts::translation_past_the_output_limit_is_refused()
 {
     edit("output_text")->setText(QStringLiteral("precedente"));
     m_translation->answer = [](const QString &, int) {
-        return Result<QString>(QString(4 * kInputLimit + 1, u'y'));
+        return TranslationResult(QString(4 * kInputLimit + 1, u'y'));
     };
     edit("input_text")->setText(QStringLiteral("ciao"));
     auto box = answer_message_box();

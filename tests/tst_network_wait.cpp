@@ -49,12 +49,26 @@ HttpResponse with_tail(HttpResponse r, HttpResponse::Tail tail, qint64 length = 
     return r;
 }
 
-NetworkOutcome exchange(const QUrl &url, const HttpLimits &limits)
+// Stands for "a whole answer came" in the tables.
+constexpr NetworkFailure kAnswered = NetworkFailure(-1);
+
+// An exchange's result laid flat, for comparing with a table's row.
+struct Outcome {
+    NetworkFailure failure = kAnswered;
+    QString reason; // null exactly when an answer came
+    int status = 0;
+    QByteArray body;
+};
+
+Outcome exchange(const QUrl &url, const HttpLimits &limits)
 {
     QNetworkAccessManager manager;
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/plain"));
-    return post_and_wait(manager, request, "domanda", limits);
+    const HttpResult result = post_and_wait(manager, request, "domanda", limits);
+    if (!result)
+        return {result.kind(), result.error(), 0, {}};
+    return {kAnswered, QString(), result->status, result->body};
 }
 
 } // namespace
@@ -83,17 +97,15 @@ void TestNetworkWait::hostile_answers_data()
         "la risposta del servizio si è interrotta prima della fine (connessione chiusa).");
     const QByteArray partial = R"([[["ciao","hello"]])";
 
-    QTest::newRow("whole answer") << HttpResponse{200, "[1]"} << NetworkFailure::None << 200
+    QTest::newRow("whole answer") << HttpResponse{200, "[1]"} << kAnswered << 200
                                   << QByteArray("[1]") << none;
-    QTest::newRow("error status keeps its body")
-        << fake_google::block_page(429) << NetworkFailure::None << 429
-        << fake_google::block_page(429).body << none;
-    QTest::newRow("body exactly at the cap")
-        << HttpResponse{200, QByteArray(kCap, 'a')} << NetworkFailure::None << 200
-        << QByteArray(kCap, 'a') << none;
+    QTest::newRow("error status keeps its body") << fake_google::block_page(429) << kAnswered << 429
+                                                 << fake_google::block_page(429).body << none;
+    QTest::newRow("body exactly at the cap") << HttpResponse{200, QByteArray(kCap, 'a')}
+                                             << kAnswered << 200 << QByteArray(kCap, 'a') << none;
     QTest::newRow("answer ends without a length")
-        << with_tail({200, "[2]"}, Tail::None, HttpResponse::kNoLength) << NetworkFailure::None
-        << 200 << QByteArray("[2]") << none;
+        << with_tail({200, "[2]"}, Tail::None, HttpResponse::kNoLength) << kAnswered << 200
+        << QByteArray("[2]") << none;
     QTest::newRow("one byte over the cap")
         << HttpResponse{200, QByteArray(kCap + 1, 'a')} << NetworkFailure::TooLarge << 0
         << QByteArray() << too_large;
@@ -118,8 +130,8 @@ void TestNetworkWait::hostile_answers_data()
         << with_tail({200, "["}, Tail::Stream, HttpResponse::kNoLength, 50'000'000)
         << NetworkFailure::TooLarge << 0 << QByteArray() << too_large;
     QTest::newRow("chunked answer, whole")
-        << with_tail({200, "[3]"}, Tail::None, HttpResponse::kChunked) << NetworkFailure::None
-        << 200 << QByteArray("[3]") << none;
+        << with_tail({200, "[3]"}, Tail::None, HttpResponse::kChunked) << kAnswered << 200
+        << QByteArray("[3]") << none;
     QTest::newRow("chunked answer cut off")
         << with_tail({200, "[3"}, Tail::Close, HttpResponse::kChunked) << NetworkFailure::CutOff
         << 0 << QByteArray() << cut;
@@ -159,10 +171,10 @@ void TestNetworkWait::hostile_answers()
     FakeHttpServer server([&](const HttpRequest &) { return response; });
     QElapsedTimer timer;
     timer.start();
-    const NetworkOutcome outcome = exchange(server.url(QStringLiteral("/x")), short_limits());
+    const Outcome outcome = exchange(server.url(QStringLiteral("/x")), short_limits());
     QCOMPARE(outcome.failure, failure);
-    QCOMPARE(outcome.transport_error, reason);
-    QCOMPARE(outcome.transport_error.isNull(), failure == NetworkFailure::None);
+    QCOMPARE(outcome.reason, reason);
+    QCOMPARE(outcome.reason.isNull(), failure == kAnswered);
     QCOMPARE(outcome.status, status);
     QCOMPARE(outcome.body, body);
     // Every way of failing gives up by the deadline, with a margin for a busy machine.
@@ -171,7 +183,7 @@ void TestNetworkWait::hostile_answers()
     // Only an uncoded body is asked for.
     QCOMPARE(server.requests().value(0).headers.value("accept-encoding"), QByteArray("identity"));
     // A failed answer's connection is let go at once: nothing goes on draining it.
-    if (failure != NetworkFailure::None)
+    if (failure != kAnswered)
         QTRY_COMPARE(server.open_connections(), 0);
 }
 
@@ -200,10 +212,10 @@ void TestNetworkWait::redirects()
                                                        : other.url(QStringLiteral("/moved")));
     });
 
-    const NetworkOutcome outcome = exchange(server.url(QStringLiteral("/x")), short_limits());
+    const Outcome outcome = exchange(server.url(QStringLiteral("/x")), short_limits());
     QCOMPARE(other.requests().size(), 0);
     if (same_origin) {
-        QCOMPARE(outcome.failure, NetworkFailure::None);
+        QCOMPARE(outcome.failure, kAnswered);
         QCOMPARE(outcome.status, 200);
         QCOMPARE(outcome.body, QByteArray("\"qui\""));
         QCOMPARE(server.requests().size(), 2);
@@ -214,7 +226,7 @@ void TestNetworkWait::redirects()
         QCOMPARE(again.body, repeated ? QByteArray("domanda") : QByteArray());
     } else {
         QCOMPARE(outcome.failure, NetworkFailure::Redirect);
-        QCOMPARE(outcome.transport_error,
+        QCOMPARE(outcome.reason,
                  QStringLiteral("il servizio ha rimandato la richiesta a un altro server "
                                 "(127.0.0.1); la richiesta non è stata seguita."));
         QCOMPARE(outcome.body, QByteArray());
@@ -269,15 +281,15 @@ void TestNetworkWait::redirect_targets()
         return moved;
     });
 
-    const NetworkOutcome outcome = exchange(server.url(QStringLiteral("/a/b")), short_limits());
+    const Outcome outcome = exchange(server.url(QStringLiteral("/a/b")), short_limits());
     QCOMPARE(other.requests().size(), 0);
     if (followed.isEmpty()) {
         QCOMPARE(outcome.failure, NetworkFailure::Redirect);
-        QCOMPARE(outcome.transport_error, reason);
+        QCOMPARE(outcome.reason, reason);
         QCOMPARE(server.requests().size(), 1);
         return;
     }
-    QCOMPARE(outcome.failure, NetworkFailure::None);
+    QCOMPARE(outcome.failure, kAnswered);
     QCOMPARE(outcome.body, QByteArray("\"qui\""));
     QCOMPARE(server.requests().size(), 2);
     QCOMPARE(server.requests().at(1).target, followed);
@@ -290,9 +302,9 @@ void TestNetworkWait::endless_redirects_give_up()
         const int hop = QByteArray(request.target).remove(0, 1).toInt();
         return fake_google::redirect(307, server.url(QStringLiteral("/%1").arg(hop + 1)));
     });
-    const NetworkOutcome outcome = exchange(server.url(QStringLiteral("/0")), short_limits());
+    const Outcome outcome = exchange(server.url(QStringLiteral("/0")), short_limits());
     QCOMPARE(outcome.failure, NetworkFailure::Redirect);
-    QCOMPARE(outcome.transport_error,
+    QCOMPARE(outcome.reason,
              QStringLiteral("il servizio ha rimandato la richiesta troppe volte o verso un "
                             "indirizzo non sicuro."));
     QCOMPARE(outcome.status, 0);
@@ -309,7 +321,7 @@ void TestNetworkWait::interruption_stops_a_stalled_request()
         return with_tail({200, "["}, HttpResponse::Tail::Stall, 100);
     });
     const QUrl url = server.url(QStringLiteral("/x"));
-    NetworkOutcome outcome;
+    Outcome outcome;
     QThread *worker = QThread::create([&] {
         HttpLimits limits;
         outcome = exchange(url, limits);
@@ -320,7 +332,7 @@ void TestNetworkWait::interruption_stops_a_stalled_request()
     QVERIFY(worker->wait(5000));
     delete worker;
     QCOMPARE(outcome.failure, NetworkFailure::Interrupted);
-    QCOMPARE(outcome.transport_error, QStringLiteral("richiesta interrotta."));
+    QCOMPARE(outcome.reason, QStringLiteral("richiesta interrotta."));
 }
 
 QTEST_GUILESS_MAIN(TestNetworkWait)

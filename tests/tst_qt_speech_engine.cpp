@@ -1,4 +1,4 @@
-#include "platform/services.h"
+#include "app/services.h"
 #include "speech/qt_speech_engine.h"
 #include "speech/tts_thread.h"
 #include "support/fake_services.h"
@@ -41,7 +41,9 @@ void TestQtSpeechEngine::initTestCase()
 void TestQtSpeechEngine::lists_and_speaks_a_voice_aloud()
 {
     QtSpeechEngine engine(QStringLiteral("speechd"));
-    const QList<VoiceInfo> voices = engine.voices();
+    const SpeechResult<QList<VoiceInfo>> listed = engine.voices();
+    QVERIFY2(listed, qPrintable(listed.error()));
+    const QList<VoiceInfo> &voices = *listed;
     QVERIFY2(!voices.isEmpty(), "Qt TextToSpeech listed no speech-dispatcher voice");
     QVERIFY2(voices.first().languages.value(0).startsWith(QStringLiteral("it")),
              qPrintable(voice_label(voices.first())));

@@ -28,14 +28,14 @@ QString ask(const QString &service, const QUrl &url)
         settings.key = "chiave-segreta";
         GoogleTranslateClient client(settings, translation_limits(),
                                      std::make_shared<WebClientMemory>());
-        const Result<QString> reply = client.translate(QStringLiteral("ciao"), "it", "en");
+        const TranslationResult reply = client.translate(QStringLiteral("ciao"), "it", "en");
         return reply ? QStringLiteral("accettata: ") + *reply : reply.error();
     }
     GoogleSpeechRecognizer recognizer(SpeechSettings{url, "chiave-segreta"});
     Utterance utterance;
     utterance.pcm = QByteArray(16000, '\0');
     const Transcription transcript = recognizer.transcribe(utterance, QStringLiteral("it"));
-    return transcript ? QStringLiteral("accettata: ") + *transcript : transcript.error().reason;
+    return transcript ? QStringLiteral("accettata: ") + *transcript : transcript.error();
 }
 
 } // namespace

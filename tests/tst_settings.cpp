@@ -1,8 +1,10 @@
 #include "platform/settings.h"
 #include "speech/google_speech_protocol.h"
+#include "speech/speech_factory.h"
 #include "support/fake_http_server.h"
 #include "translation/google_translate_client.h"
 #include "translation/google_translate_protocol.h"
+#include "translation/translation_factory.h"
 
 #include <QFile>
 #include <QProcess>
@@ -27,6 +29,7 @@ private slots:
     void keys_leave_the_environment();
     void keys_are_validated_data();
     void keys_are_validated();
+    void only_declared_names_are_known();
     void clients_take_the_file_and_the_environment_wins();
 
 private:
@@ -39,6 +42,9 @@ private:
 void TestSettings::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    // As the program does before its first lookup.
+    declare_translation_settings();
+    declare_speech_settings();
     // The user's file for this process, read on the first lookup.
     QVERIFY(QDir(m_dir.path()).mkpath("config/traduttore"));
     QFile user(m_dir.filePath("config/traduttore/traduttore.conf"));
@@ -60,8 +66,10 @@ namespace {
 
 QStringList known_names()
 {
-    return {"TRADUTTORE_TRANSLATE_KEY", "TRADUTTORE_TRANSLATE_URL", "TRADUTTORE_TRANSLATE_CLIENT",
-            "TRADUTTORE_SPEECH_KEY", "TRADUTTORE_SPEECH_URL"};
+    return {"TRADUTTORE_TRANSLATE_ENGINE",   "TRADUTTORE_TRANSLATE_KEY",
+            "TRADUTTORE_TRANSLATE_URL",      "TRADUTTORE_TRANSLATE_CLIENT",
+            "TRADUTTORE_LIBRETRANSLATE_URL", "TRADUTTORE_LIBRETRANSLATE_KEY",
+            "TRADUTTORE_SPEECH_KEY",         "TRADUTTORE_SPEECH_URL"};
 }
 
 } // namespace
@@ -289,20 +297,24 @@ void TestSettings::keys_are_validated()
         qunsetenv(name);
 
     QCOMPARE(translate.protocol, TranslateProtocol::Cloud);
-    const QString speech_problem = speech.problem();
+    const auto speech_problem = speech.problem();
     if (!sent.isNull()) {
         QCOMPARE(translate.key, sent);
         QCOMPARE(speech.key, sent);
-        QVERIFY(translate.problem().isNull());
-        QVERIFY(speech_problem.isNull());
+        QVERIFY(!translate.problem());
+        QVERIFY(!speech_problem);
         return;
     }
-    QCOMPARE(speech_problem,
+    QVERIFY(speech_problem);
+    QCOMPARE(speech_problem->kind, RecognitionFailure::Key);
+    QVERIFY(translate.problem());
+    QCOMPARE(translate.problem()->kind, TranslationFailure::Key);
+    QCOMPARE(speech_problem->message,
              QStringLiteral("la chiave impostata in TRADUTTORE_SPEECH_KEY non è valida: una chiave "
                             "contiene solo lettere, cifre, \"_\" e \"-\"."));
     GoogleTranslateClient client(translate, translation_limits(),
                                  std::make_shared<WebClientMemory>());
-    const Result<QString> reply = client.translate(QStringLiteral("ciao"), "it", "en");
+    const TranslationResult reply = client.translate(QStringLiteral("ciao"), "it", "en");
     QVERIFY(!reply);
     QCOMPARE(reply.error(),
              QStringLiteral("la chiave impostata in TRADUTTORE_TRANSLATE_KEY non è valida: una "
@@ -316,6 +328,28 @@ void TestSettings::missing_file_gives_nothing()
         read_config_file(m_dir.filePath("nowhere/traduttore.conf"), known_names());
     QVERIFY(file.values.isEmpty());
     QVERIFY(file.problems.isEmpty());
+}
+
+void TestSettings::only_declared_names_are_known()
+{
+    const QString path =
+        write_file("TRADUTTORE_TRANSLATE_KEY=chiave-segreta\n", QFileDevice::ReadOwner);
+    QVERIFY(!path.isEmpty());
+    // The storage itself knows no service: the layers declare their names.
+    const ConfigFile bare = read_config_file(path, {});
+    QVERIFY(bare.values.isEmpty());
+    QCOMPARE(bare.problems.size(), 1);
+    QVERIFY2(bare.problems.first().contains("riga 1: impostazione sconosciuta"),
+             qPrintable(bare.problems.first()));
+    // Those of translation and speech, declared as the program declares them.
+    QStringList declared_names = declared_settings();
+    QStringList expected_names = known_names();
+    declared_names.sort();
+    expected_names.sort();
+    QCOMPARE(declared_names, expected_names);
+    const ConfigFile declared = read_config_file(path, declared_settings());
+    QCOMPARE(declared.values.value("TRADUTTORE_TRANSLATE_KEY"), QByteArray("chiave-segreta"));
+    QVERIFY2(declared.problems.isEmpty(), qPrintable(declared.problems.join('\n')));
 }
 
 void TestSettings::clients_take_the_file_and_the_environment_wins()

@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "speech/voice_catalog.h"
 #include "support/fake_services.h"
 #include "support/fake_speech_engine.h"
 #include "support/modal.h"
@@ -15,6 +16,7 @@
 #include <QTreeWidget>
 #include <cstdio>
 #include <fcntl.h>
+#include <new>
 #include <unistd.h>
 
 namespace {
@@ -191,6 +193,7 @@ std::shared_ptr<FakeSpeechState> installed(QList<VoiceInfo> voices = kInstalled)
 } // namespace
 
 Q_DECLARE_METATYPE(Ending)
+Q_DECLARE_METATYPE(SpeechFailure)
 
 class TestSpeakTranslation : public QObject {
     Q_OBJECT
@@ -448,36 +451,56 @@ void TestSpeakTranslation::busy_job_ignores_requests()
 void TestSpeakTranslation::engine_failure_shows_critical_box_data()
 {
     QTest::addColumn<int>("step");
+    QTest::addColumn<SpeechFailure>("kind");
     QTest::addColumn<QString>("failure");
+    QTest::addColumn<bool>("throws"); // std::bad_alloc instead of the failure
     QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("listed_again"); // at the next refresh of the voice list
 
     using Step = FakeSpeechState::Step;
-    QTest::newRow("voice refused") << int(Step::Select) << "voce sconosciuta"
-                                   << "Errore sintesi vocale: voce sconosciuta";
-    QTest::newRow("rate refused") << int(Step::Rate) << "velocità rifiutata"
-                                  << "Errore sintesi vocale: velocità rifiutata";
-    QTest::newRow("text refused") << int(Step::Say) << "testo rifiutato"
-                                  << "Errore sintesi vocale: testo rifiutato";
-    QTest::newRow("speech never ended") << int(Step::Wait) << "tempo scaduto"
-                                        << "Errore sintesi vocale: tempo scaduto";
-    QTest::newRow("failure without text") << int(Step::Say) << ""
-                                          << "Errore sintesi vocale: ";
-    QTest::newRow("no engine in the job") << -1 << ""
+    using Kind = SpeechFailure;
+    QTest::newRow("voice not installed")
+        << int(Step::Select) << Kind::NotInstalled << "voce non installata: Alfa" << false
+        << "Errore sintesi vocale: voce non installata: Alfa" << true;
+    QTest::newRow("voice refused") << int(Step::Select) << Kind::Refused << "voce sconosciuta"
+                                   << false << "Errore sintesi vocale: voce sconosciuta" << false;
+    QTest::newRow("service unreachable at the voice")
+        << int(Step::Select) << Kind::Unreachable << "impossibile collegarsi" << false
+        << "Errore sintesi vocale: impossibile collegarsi" << false;
+    QTest::newRow("rate refused") << int(Step::Rate) << Kind::Refused << "velocità rifiutata"
+                                  << false << "Errore sintesi vocale: velocità rifiutata" << false;
+    QTest::newRow("text refused") << int(Step::Say) << Kind::Refused << "testo rifiutato" << false
+                                  << "Errore sintesi vocale: testo rifiutato" << false;
+    QTest::newRow("speech never ended") << int(Step::Wait) << Kind::TimedOut << "tempo scaduto"
+                                        << false << "Errore sintesi vocale: tempo scaduto" << false;
+    QTest::newRow("failure without text")
+        << int(Step::Say) << Kind::Engine << "" << false << "Errore sintesi vocale: " << false;
+    QTest::newRow("out of memory while speaking")
+        << int(Step::Say) << Kind::Engine << "" << true
+        << "Errore sintesi vocale: memoria insufficiente per completare l'operazione." << false;
+    QTest::newRow("no engine in the job") << -1 << Kind::Unavailable << "" << false
                                           << "Errore sintesi vocale: nessun motore di "
-                                             "sintesi vocale disponibile";
+                                             "sintesi vocale disponibile"
+                                          << false;
 }
 
 void TestSpeakTranslation::engine_failure_shows_critical_box()
 {
     QFETCH(int, step);
+    QFETCH(SpeechFailure, kind);
     QFETCH(QString, failure);
+    QFETCH(bool, throws);
     QFETCH(QString, message);
+    QFETCH(bool, listed_again);
 
     auto speech = installed();
     Fixture f(speech);
     f.choose({0});
     f.output->setText(QStringLiteral("Ciao"));
     speech->failure = failure;
+    speech->failure_kind = kind;
+    if (throws)
+        speech->throw_at_failing_step = [] { throw std::bad_alloc(); };
     std::optional<ScopedServices> engineless;
     if (step >= 0) {
         speech->failing_step = FakeSpeechState::Step(step);
@@ -494,6 +517,16 @@ void TestSpeakTranslation::engine_failure_shows_critical_box()
     QCOMPARE(box->text, message);
     QCOMPARE(box->icon, QMessageBox::Critical);
     QVERIFY(f.wait_idle());
+
+    // Only a voice that is gone makes the kept voice list wrong. (Without an
+    // engine the services changed, which lists again anyway.)
+    if (step >= 0) {
+        const int listings = speech->listings();
+        VoiceCatalog::instance().refresh_if_stale();
+        const bool started = VoiceCatalog::listings_running() > 0 || speech->listings() > listings;
+        QCOMPARE(started, listed_again);
+        QTRY_COMPARE(VoiceCatalog::listings_running(), 0);
+    }
 }
 
 void TestSpeakTranslation::closing_while_speaking_stops_the_job()

@@ -112,11 +112,11 @@ void TestSpeechProtocol::answers_data()
         << 200 << QByteArray(R"({"results":[{"alternatives":[{"confidence":0.1}]}]})")
         << Kind::Transcript << "";
     QTest::newRow("no results") << 200 << QByteArray(R"({"totalBilledTime":"1s"})")
-                                << Kind::Unintelligible << "";
-    QTest::newRow("empty results")
-        << 200 << QByteArray(R"({"results":[]})") << Kind::Unintelligible << "";
-    QTest::newRow("no alternatives")
-        << 200 << QByteArray(R"({"results":[{"alternatives":[]}]})") << Kind::Unintelligible << "";
+                                << Kind::Unintelligible << "Impossibile capire l'audio";
+    QTest::newRow("empty results") << 200 << QByteArray(R"({"results":[]})") << Kind::Unintelligible
+                                   << "Impossibile capire l'audio";
+    QTest::newRow("no alternatives") << 200 << QByteArray(R"({"results":[{"alternatives":[]}]})")
+                                     << Kind::Unintelligible << "Impossibile capire l'audio";
     QTest::newRow("service error JSON")
         << 400
         << QByteArray(R"({"error":{"code":400,"message":"Invalid recognition 'config': bad )"
@@ -171,8 +171,13 @@ void TestSpeechProtocol::settings_name_what_is_missing()
     const SpeechSettings settings = SpeechSettings::from_environment();
     qunsetenv("TRADUTTORE_SPEECH_KEY");
     qunsetenv("TRADUTTORE_SPEECH_URL");
-    QCOMPARE(settings.problem().isNull(), named.isEmpty());
-    QVERIFY(settings.problem().contains(named));
+    const auto problem = settings.problem();
+    QCOMPARE(problem.has_value(), !named.isEmpty());
+    if (problem) {
+        QVERIFY(problem->message.contains(named));
+        QCOMPARE(problem->kind, named == u"TRADUTTORE_SPEECH_KEY" ? RecognitionFailure::Key
+                                                                  : RecognitionFailure::Setting);
+    }
     if (url.isEmpty())
         QCOMPARE(settings.url, QUrl(QString::fromLatin1(kSpeechRecognizeUrl)));
 }
@@ -185,7 +190,7 @@ void TestSpeechProtocol::flac_is_lossless_and_smaller()
                            dictation_audio::noise(300, 200);
     QVERIFY2(pcm.size() > 20000, qPrintable(error));
 
-    const Result<QByteArray> encoded = encode_flac(pcm, 16000);
+    const RecognitionResult<QByteArray> encoded = encode_flac(pcm, 16000);
     QVERIFY2(encoded, qPrintable(encoded.error()));
     const QByteArray &flac = *encoded;
     QVERIFY(flac.startsWith("fLaC"));

@@ -1,6 +1,6 @@
 #include "app/main_window.h"
 #include "app/real_services.h"
-#include "platform/services.h"
+#include "app/services.h"
 #include "speech/speechd_engine.h"
 #include "speech/tts_manager_dialog.h"
 #include "speech/tts_thread.h"
@@ -84,7 +84,9 @@ void TestSpeechdEngine::initTestCase()
 void TestSpeechdEngine::lists_every_voice_italian_first()
 {
     SpeechdEngine engine;
-    const QList<VoiceInfo> voices = engine.voices();
+    const SpeechResult<QList<VoiceInfo>> listed = engine.voices();
+    QVERIFY2(listed, qPrintable(listed.error()));
+    const QList<VoiceInfo> &voices = *listed;
     QVERIFY(voices.size() > 100);
     QCOMPARE(voices.first().id, kItalian);
     QCOMPARE(voice_label(voices.first()), QStringLiteral("Italian (it)"));
@@ -95,7 +97,7 @@ void TestSpeechdEngine::lists_every_voice_italian_first()
     QCOMPARE(ids.size(), voices.size());
     // Each listed voice can be selected by its id in a fresh instance.
     SpeechdEngine other;
-    const Result<void> selected = other.select_voice(voices.last().id);
+    const SpeechResult<void> selected = other.select_voice(voices.last().id);
     QVERIFY2(selected, qPrintable(selected.error()));
 }
 
@@ -224,7 +226,7 @@ void TestSpeechdEngine::survives_the_service_going_away()
     const QString pid_file = qEnvironmentVariable("XDG_RUNTIME_DIR") +
                              QStringLiteral("/speech-dispatcher/pid/speech-dispatcher.pid");
     auto engine = std::make_unique<SpeechdEngine>();
-    const Result<void> rate = engine->set_rate(150);
+    const SpeechResult<void> rate = engine->set_rate(150);
     QVERIFY2(rate, qPrintable(rate.error()));
     QFile file(pid_file);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -239,7 +241,7 @@ void TestSpeechdEngine::survives_the_service_going_away()
 
     // The next instance spawns the service again.
     SpeechdEngine again;
-    const Result<void> rate_again = again.set_rate(150);
+    const SpeechResult<void> rate_again = again.set_rate(150);
     QVERIFY2(rate_again, qPrintable(rate_again.error()));
 }
 

@@ -1,5 +1,5 @@
 #include "app/real_services.h"
-#include "platform/services.h"
+#include "app/services.h"
 #include "support/fake_http_server.h"
 #include "translation/google_translate_client.h"
 #include "translation/translation_thread.h"
@@ -151,7 +151,7 @@ void TestTranslateClient::web_request_shapes()
                             R"([[["Good morning. ","Buongiorno. "],["Bye","Ciao"]],null,"it"])"};
     });
     const auto client = fresh_client(web_settings(server));
-    const Result<QString> reply = client->translate(text, "zh-cn", "en");
+    const TranslationResult reply = client->translate(text, "zh-cn", "en");
     QVERIFY2(reply.ok(), qPrintable(reply.error()));
     QCOMPARE(*reply, QStringLiteral("Good morning. Bye"));
 
@@ -236,7 +236,7 @@ void TestTranslateClient::failures()
     QFETCH(int, requests);
     FakeHttpServer server([&](const HttpRequest &) { return response; });
     const auto client = fresh_client(web_settings(server), test_limits(3000));
-    const Result<QString> reply = client->translate("ciao", "it", "en");
+    const TranslationResult reply = client->translate("ciao", "it", "en");
     QVERIFY(!reply.ok());
     QCOMPARE(reply.error(), expected);
     QCOMPARE(server.requests().size(), requests);
@@ -330,7 +330,7 @@ void TestTranslateClient::walk()
     if (!setting.isEmpty())
         settings.web_clients = setting;
     const auto client = fresh_client(settings);
-    const Result<QString> reply = client->translate(QString(length, u'a'), "it", "en");
+    const TranslationResult reply = client->translate(QString(length, u'a'), "it", "en");
     QCOMPARE(reply.ok() ? *reply : reply.error(), outcome);
     QCOMPARE(hosts.asked, asked);
 }
@@ -396,7 +396,7 @@ void TestTranslateClient::stalled_server_times_out()
     const auto client = fresh_client(web_settings(server), test_limits(3000));
     QElapsedTimer timer;
     timer.start();
-    const Result<QString> reply = client->translate("ciao", "it", "en");
+    const TranslationResult reply = client->translate("ciao", "it", "en");
     QVERIFY(!reply.ok());
     QCOMPARE(reply.error(), QStringLiteral("il server non ha risposto in tempo."));
     QVERIFY(timer.elapsed() < 9000); // by the deadline, with a margin for a busy machine
@@ -413,7 +413,7 @@ void TestTranslateClient::refused_port()
     TranslateSettings s;
     s.url = QUrl(QStringLiteral("http://127.0.0.1:%1/translate_a/single").arg(port));
     const auto client = fresh_client(s);
-    const Result<QString> reply = client->translate("ciao", "it", "en");
+    const TranslationResult reply = client->translate("ciao", "it", "en");
     QVERIFY(!reply.ok());
     QCOMPARE(reply.error(), QStringLiteral("connessione rifiutata dal server."));
 }
@@ -425,7 +425,7 @@ void TestTranslateClient::cloud_protocol_with_key()
                             R"({"data":{"translations":[{"translatedText":"It&#39;s fine"}]}})"};
     });
     const auto client = fresh_client(cloud_settings(server, "k-123-secret"));
-    const Result<QString> reply = client->translate("Va bene", "iw", "zh-tw");
+    const TranslationResult reply = client->translate("Va bene", "iw", "zh-tw");
     QVERIFY2(reply.ok(), qPrintable(reply.error()));
     QCOMPARE(*reply, QStringLiteral("It's fine"));
 
@@ -492,7 +492,7 @@ void TestTranslateClient::key_problems()
                        "TranslateText"));
     FakeHttpServer server([&](const HttpRequest &) { return response; });
     const auto client = fresh_client(cloud_settings(server, "chiave-propria"));
-    const Result<QString> reply = client->translate("ciao", "it", "en");
+    const TranslationResult reply = client->translate("ciao", "it", "en");
     QVERIFY(!reply.ok());
     const QString message = QJsonDocument::fromJson(response.body)
                                 .object()
@@ -514,7 +514,7 @@ void TestTranslateClient::answer_without_key_problem_quotes_the_service()
             R"({"error":{"code":400,"message":"Invalid Value","errors":[{"message":"Invalid Value","domain":"global","reason":"invalid"}],"status":"INVALID_ARGUMENT"}})"};
     });
     const auto client = fresh_client(cloud_settings(server, "chiave-propria"));
-    const Result<QString> reply = client->translate("ciao", "it", "en");
+    const TranslationResult reply = client->translate("ciao", "it", "en");
     QCOMPARE(reply.error(), QStringLiteral("il servizio ha rifiutato la richiesta (HTTP 400 "
                                            "INVALID_ARGUMENT): Invalid Value"));
 }

@@ -24,6 +24,7 @@ private slots:
 };
 
 Q_DECLARE_METATYPE(TranslateProtocol)
+Q_DECLARE_METATYPE(TranslationFailure)
 
 namespace {
 
@@ -88,7 +89,7 @@ void TestTranslateProtocol::web_answers()
     QFETCH(QByteArray, body);
     QFETCH(bool, ok);
     QFETCH(QString, text);
-    const Result<QString> parsed = parse_translate_answer(TranslateProtocol::Web, body, sent);
+    const TranslationResult parsed = parse_translate_answer(TranslateProtocol::Web, body, sent);
     QCOMPARE(parsed.ok(), ok);
     if (ok)
         QCOMPARE(*parsed, text);
@@ -125,7 +126,7 @@ void TestTranslateProtocol::cloud_answers()
     QFETCH(QByteArray, body);
     QFETCH(bool, ok);
     QFETCH(QString, text);
-    const Result<QString> parsed =
+    const TranslationResult parsed =
         parse_translate_answer(TranslateProtocol::Cloud, body, QStringLiteral("ciao"));
     QCOMPARE(parsed.ok(), ok);
     if (ok)
@@ -138,6 +139,7 @@ void TestTranslateProtocol::http_failures_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("expected_part");
+    QTest::addColumn<TranslationFailure>("kind");
 
     // What avoids the block, never an invitation to ask again.
     const QString refusing = QStringLiteral(
@@ -146,24 +148,26 @@ void TestTranslateProtocol::http_failures_data()
         "TRADUTTORE_TRANSLATE_KEY, oppure il motore LibreTranslate "
         "(TRADUTTORE_TRANSLATE_ENGINE=libretranslate).");
     QTest::newRow("429") << TranslateProtocol::Web << 429 << QByteArray("Too Many Requests")
-                         << refusing.arg(429);
+                         << refusing.arg(429) << TranslationFailure::Blocked;
     QTest::newRow("403 captcha page")
         << TranslateProtocol::Web << 403
-        << QByteArray("<html>Our systems have detected unusual traffic</html>")
-        << refusing.arg(403);
+        << QByteArray("<html>Our systems have detected unusual traffic</html>") << refusing.arg(403)
+        << TranslationFailure::Blocked;
     QTest::newRow("503 captcha page")
         << TranslateProtocol::Web << 503 << QByteArray("\n<!DOCTYPE html><html>sorry</html>")
-        << refusing.arg(503);
+        << refusing.arg(503) << TranslationFailure::Blocked;
     QTest::newRow("503 plain") << TranslateProtocol::Web << 503 << QByteArray("down")
-                               << "errore HTTP 503";
-    QTest::newRow("500") << TranslateProtocol::Web << 500 << QByteArray() << "errore HTTP 500";
+                               << "errore HTTP 503" << TranslationFailure::Refused;
+    QTest::newRow("500") << TranslateProtocol::Web << 500 << QByteArray() << "errore HTTP 500"
+                         << TranslationFailure::Refused;
     QTest::newRow("bad key quotes the service")
         << TranslateProtocol::Cloud << 400
         << QByteArray(
                R"({"error":{"code":400,"message":"API key not valid. Please pass a valid API key.","status":"INVALID_ARGUMENT"}})")
         << "TRADUTTORE_TRANSLATE_KEY non è valida: copiala di nuovo dalla console di Google Cloud "
            "(API e servizi, Credenziali). Risposta del servizio: API key not valid. Please pass a "
-           "valid API key.";
+           "valid API key."
+        << TranslationFailure::Key;
 
     // With a key the user's own quota is used up: no advice to set a key.
     const QString quota = QStringLiteral(
@@ -173,37 +177,45 @@ void TestTranslateProtocol::http_failures_data()
         << TranslateProtocol::Cloud << 403
         << QByteArray(
                R"({"error":{"code":403,"message":"Daily Limit Exceeded","errors":[{"reason":"dailyLimitExceeded"}]}})")
-        << quota.arg(403) + " Risposta del servizio: Daily Limit Exceeded";
+        << quota.arg(403) + " Risposta del servizio: Daily Limit Exceeded"
+        << TranslationFailure::Quota;
     QTest::newRow("key: 403 user rate limit")
         << TranslateProtocol::Cloud << 403
         << QByteArray(R"({"error":{"code":403,"message":"User Rate Limit Exceeded"}})")
-        << quota.arg(403) + " Risposta del servizio: User Rate Limit Exceeded";
+        << quota.arg(403) + " Risposta del servizio: User Rate Limit Exceeded"
+        << TranslationFailure::Quota;
     QTest::newRow("key: 429 resource exhausted, service text verbatim")
         << TranslateProtocol::Cloud << 429
         << QByteArray(
                R"j({"error":{"code":429,"message":"Quota %1 exceeded for '%2' (%0)","status":"RESOURCE_EXHAUSTED"}})j")
-        << quota.arg(429) + " Risposta del servizio: Quota %1 exceeded for '%2' (%0)";
+        << quota.arg(429) + " Risposta del servizio: Quota %1 exceeded for '%2' (%0)"
+        << TranslationFailure::Quota;
     QTest::newRow("key: bare 429")
-        << TranslateProtocol::Cloud << 429 << QByteArray("Too Many Requests") << quota.arg(429);
+        << TranslateProtocol::Cloud << 429 << QByteArray("Too Many Requests") << quota.arg(429)
+        << TranslationFailure::Quota;
     QTest::newRow("key: 403 naming no key problem quotes the service")
         << TranslateProtocol::Cloud << 403
         << QByteArray(
                R"({"error":{"code":403,"message":"The caller does not have permission","status":"PERMISSION_DENIED"}})")
         << "il servizio ha rifiutato la richiesta (HTTP 403 PERMISSION_DENIED): The caller does "
-           "not have permission";
+           "not have permission"
+        << TranslationFailure::Refused;
     QTest::newRow("key: 403 naming unusual traffic quotes the service")
         << TranslateProtocol::Cloud << 403
         << QByteArray(
                R"({"error":{"code":403,"message":"Blocked: unusual traffic from project 1.","status":"PERMISSION_DENIED"}})")
-        << "(HTTP 403 PERMISSION_DENIED): Blocked: unusual traffic from project 1.";
+        << "(HTTP 403 PERMISSION_DENIED): Blocked: unusual traffic from project 1."
+        << TranslationFailure::Refused;
     QTest::newRow("key: block page")
         << TranslateProtocol::Cloud << 503 << fake_block_page()
         << "il servizio rifiuta per ora le richieste da questo indirizzo (HTTP 503). Riprova più "
-           "tardi.";
+           "tardi."
+        << TranslationFailure::Blocked;
     QTest::newRow("service text with markers verbatim")
         << TranslateProtocol::Web << 400
         << QByteArray(R"({"error":{"code":400,"message":"bad %1 %2 %0","status":"%3"}})")
-        << "il servizio ha rifiutato la richiesta (HTTP 400 %3): bad %1 %2 %0";
+        << "il servizio ha rifiutato la richiesta (HTTP 400 %3): bad %1 %2 %0"
+        << TranslationFailure::Refused;
 }
 
 void TestTranslateProtocol::http_failures()
@@ -212,7 +224,10 @@ void TestTranslateProtocol::http_failures()
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(QString, expected_part);
-    const QString message = describe_http_failure(protocol, status, body);
+    QFETCH(TranslationFailure, kind);
+    const Failure<TranslationFailure> failure = describe_http_failure(protocol, status, body);
+    const QString &message = failure.message;
+    QCOMPARE(failure.kind, kind);
     QVERIFY2(message.contains(expected_part), qPrintable(message));
     QVERIFY2(!message.contains(u"Riprova") || protocol == TranslateProtocol::Cloud,
              qPrintable(message));

@@ -1,5 +1,5 @@
 #include "app/main_window.h"
-#include "platform/services.h"
+#include "app/services.h"
 #include "support/fake_libretranslate.h"
 #include "support/fake_services.h"
 #include "support/modal.h"

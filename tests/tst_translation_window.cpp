@@ -10,6 +10,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
+#include <new>
+#include <stdexcept>
 
 class TestTranslationWindow : public QObject {
     Q_OBJECT
@@ -31,6 +33,8 @@ private slots:
     void failure_keeps_output_and_bar_data();
     void failure_keeps_output_and_bar();
     void empty_translation_empties_output();
+    void nothing_thrown_leaves_the_job_data();
+    void nothing_thrown_leaves_the_job();
 
 private:
     QPushButton *button(const char *name) { return m_window->findChild<QPushButton *>(name); }
@@ -300,7 +304,8 @@ void TestTranslationWindow::failure_keeps_output_and_bar()
     QCOMPARE(edit("output_text")->text(), QStringLiteral("<prima>"));
 
     m_translation->answer = [reason](const QString &text, int call) {
-        return call == 3 ? Result<QString>(Failure(reason)) : Result<QString>(text);
+        return call == 3 ? TranslationResult(Failure(TranslationFailure::Refused, reason))
+                         : TranslationResult(text);
     };
     edit("input_text")->setText(QString(15000, 'b'));
     bool disabled_while_open = false;
@@ -322,11 +327,44 @@ void TestTranslationWindow::failure_keeps_output_and_bar()
 void TestTranslationWindow::empty_translation_empties_output()
 {
     translate_and_wait(QStringLiteral("prima"));
-    m_translation->answer = [](const QString &, int) { return Result<QString>(QString()); };
+    m_translation->answer = [](const QString &, int) { return TranslationResult(QString()); };
     translate_and_wait(QStringLiteral("seconda"));
     QVERIFY(edit("output_text")->text().isEmpty());
     QCOMPARE(bar()->value(), 100);
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestTranslationWindow::nothing_thrown_leaves_the_job_data()
+{
+    QTest::addColumn<int>("thrown");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("out of memory")
+        << 0 << "Errore di traduzione: memoria insufficiente per completare l'operazione.";
+    QTest::newRow("a standard exception")
+        << 1 << "Errore di traduzione: errore imprevisto (guasto).";
+    QTest::newRow("anything else") << 2 << "Errore di traduzione: errore imprevisto.";
+}
+
+void TestTranslationWindow::nothing_thrown_leaves_the_job()
+{
+    QFETCH(int, thrown);
+    QFETCH(QString, message);
+    m_translation->answer = [thrown](const QString &, int) -> TranslationResult {
+        if (thrown == 0)
+            throw std::bad_alloc();
+        if (thrown == 1)
+            throw std::runtime_error("guasto");
+        throw 42;
+    };
+    edit("input_text")->setText(QStringLiteral("un testo grande"));
+    auto box = answer_message_box();
+    button("translate_button")->click();
+    QTRY_VERIFY(box->seen);
+    QCOMPARE(box->icon, QMessageBox::Critical);
+    QCOMPARE(box->title, QStringLiteral("Errore di traduzione"));
+    QCOMPARE(box->text, message);
+    QTRY_VERIFY(button("translate_button")->isEnabled());
+    QVERIFY(edit("output_text")->text().isEmpty());
 }
 
 QTEST_MAIN(TestTranslationWindow)

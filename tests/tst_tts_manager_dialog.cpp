@@ -147,6 +147,8 @@ private slots:
     void listed_once_and_again_when_a_voice_went_missing();
     void a_new_listing_while_open_keeps_the_choices();
     void without_engine_lists_nothing();
+    void a_failed_listing_is_asked_again_data();
+    void a_failed_listing_is_asked_again();
     void the_window_lists_once_it_is_on_screen();
 };
 
@@ -451,6 +453,39 @@ void TestTtsManagerDialog::without_engine_lists_nothing()
     QVERIFY(open.ok);
     QCOMPARE(voice_list(&open.dialog)->topLevelItemCount(), 0);
     QVERIFY(open.dialog.get_selected_voices().isEmpty());
+}
+
+void TestTtsManagerDialog::a_failed_listing_is_asked_again_data()
+{
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<QList<VoiceInfo>>("voices");
+    QTest::addColumn<int>("listings"); // after two dialogs
+    QTest::newRow("service unreachable: asked again") << true << kInstalled << 2;
+    QTest::newRow("no voice installed: kept") << false << QList<VoiceInfo>{} << 1;
+    QTest::newRow("voices listed: kept") << false << kInstalled << 1;
+}
+
+void TestTtsManagerDialog::a_failed_listing_is_asked_again()
+{
+    QFETCH(bool, fails);
+    QFETCH(QList<VoiceInfo>, voices);
+    QFETCH(int, listings);
+    // No listing of an earlier test may count here.
+    QTRY_COMPARE(VoiceCatalog::listings_running(), 0);
+    auto speech = speech_with(voices);
+    if (fails)
+        speech->listing_failure =
+            Failure(SpeechFailure::Unreachable, QStringLiteral("impossibile collegarsi"));
+    ScopedServices services(fake_speech_services(speech, no_services()));
+    for (int opened = 0; opened < 2; ++opened) {
+        OpenDialog open;
+        QVERIFY(open.ok);
+        // A failed listing shows no voice, as an empty one does.
+        QCOMPARE(voice_list(&open.dialog)->topLevelItemCount(), fails ? 0 : int(voices.size()));
+    }
+    // The failed listing is shown (empty) while the next one runs.
+    QTRY_COMPARE(VoiceCatalog::listings_running(), 0);
+    QCOMPARE(speech->listings(), listings);
 }
 
 void TestTtsManagerDialog::the_window_lists_once_it_is_on_screen()

@@ -89,7 +89,7 @@ void TestVoiceOrder::rate()
 {
     QFETCH(int, speed);
     QFETCH(int, rate);
-    QCOMPARE(speechd_rate(speed), rate);
+    QCOMPARE(engine_rate_percent(speed), rate);
 }
 
 QTEST_GUILESS_MAIN(TestVoiceOrder)

@@ -1,9 +1,20 @@
 #pragma once
 
-#include "platform/connectivity_probe.h"
+#include "platform/service_seam.h"
 
 #include <QNetworkProxy>
 #include <QString>
+
+// One connection attempt that tells whether the internet could be reached.
+class ConnectivityProbe {
+public:
+    virtual ~ConnectivityProbe() = default;
+    // Blocks until the attempt succeeds or the system gives up.
+    virtual bool reachable() = 0;
+};
+
+// The window's probe at start-up.
+using ConnectivityProbes = ServiceSeam<ConnectivityProbe>;
 
 // A TCP connection to a public web host, closed at once with nothing sent.
 // Where the requests go through a proxy, so does the check: it asks the proxy

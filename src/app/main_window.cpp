@@ -3,7 +3,6 @@
 #include "line_edit_focus.h"
 #include "message_box.h"
 #include "platform/abandoned_threads.h"
-#include "platform/services.h"
 #include "platform/settings.h"
 #include "speech/speech_engine.h"
 #include "speech/speech_rate.h"
@@ -146,7 +145,7 @@ MainWindow::MainWindow()
 
     // Opening costs nothing; it connects only when used. The voices are
     // listed in the background once the window is on screen.
-    engine = current_services().speech_engine();
+    engine = SpeechEngines::make();
     list_voices_after_first_frame();
 
     // Read once the window is on screen, so that it never delays the first

@@ -1,6 +1,5 @@
+#include "connectivity_probe.h"
 #include "main_window.h"
-#include "platform/connectivity_probe.h"
-#include "platform/services.h"
 
 #include <QLabel>
 
@@ -18,7 +17,7 @@ QString connected_label_text()
 
 void MainWindow::update_internet_status()
 {
-    std::unique_ptr<ConnectivityProbe> probe = current_services().connectivity_probe();
+    std::unique_ptr<ConnectivityProbe> probe = ConnectivityProbes::make();
     const bool connected = probe && probe->reachable();
     const QString status = connected ? kConnectedText : kDisconnectedText;
     connection_status_label->setText(

@@ -11,9 +11,9 @@
 
 namespace {
 
-QString load_failure_text(const ReadFailure &failure)
+QString load_failure_text(const Failure<FileFailure> &failure)
 {
-    if (failure.not_found)
+    if (failure.kind == FileFailure::NotFound)
         return QStringLiteral("File non trovato.");
     return QStringLiteral("Errore nella lettura del file: %1").arg(failure.message);
 }
@@ -32,10 +32,10 @@ void MainWindow::load_text_from_file()
 
 void MainWindow::load_input_from(const QString &path)
 {
-    const Result<QString, ReadFailure> read = read_text_file(path, kInputFileByteLimit);
+    const FileResult<QString> read = read_text_file(path, kInputFileByteLimit);
     if (!read) {
         show_message_box(this, QMessageBox::Critical, QStringLiteral("Errore"),
-                         load_failure_text(read.error()));
+                         load_failure_text(read.failure()));
         return;
     }
     if (read->size() > kInputTextLimit) {
@@ -86,7 +86,7 @@ void MainWindow::save_text()
                                                    QString(), &accepted);
     if (!accepted || filename.isEmpty())
         return;
-    if (const Result<void> written = write_text_file(filename, text); !written) {
+    if (const FileResult<void> written = write_text_file(filename, text); !written) {
         show_message_box(this, QMessageBox::Critical, QStringLiteral("Errore di salvataggio"),
                          written.error());
         return;

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "platform/services.h"
+#include "services.h"
 
-// The composition root: the real implementations behind every service,
-// configured from the environment. main() installs them.
+// The composition root: the real implementations behind every service, as
+// each layer's factory chooses them, configured from the settings. Declares
+// every layer's settings. main() installs them.
 Services real_services();

@@ -79,9 +79,9 @@ QString cause(int error_number, const QFileDevice &file, bool writing)
     return file_error_text(file.error());
 }
 
-Failure<ReadFailure> failed(QString message)
+Failure<FileFailure> failed(QString message)
 {
-    return Failure(ReadFailure{false, std::move(message)});
+    return Failure(FileFailure::Unreadable, std::move(message));
 }
 
 QString invalid_utf8_text(QByteArrayView bytes, qsizetype offset)
@@ -95,7 +95,7 @@ QString invalid_utf8_text(QByteArrayView bytes, qsizetype offset)
 }
 
 // Checks what can be told before opening; opening a pipe would block.
-Result<void, ReadFailure> not_a_file(const QFileInfo &info)
+FileResult<void> not_a_file(const QFileInfo &info)
 {
     if (!info.exists())
         return {}; // opening tells why
@@ -106,13 +106,13 @@ Result<void, ReadFailure> not_a_file(const QFileInfo &info)
     return {};
 }
 
-Failure<ReadFailure> open_failure(int error_number, const QFile &file)
+Failure<FileFailure> open_failure(int error_number, const QFile &file)
 {
     // Also when the file went away after it was chosen.
     const bool missing = error_number == ENOENT || error_number == ENOTDIR ||
                          (error_number == 0 && !QFileInfo::exists(file.fileName()));
     if (missing)
-        return Failure(ReadFailure{true, {}});
+        return Failure(FileFailure::NotFound, QStringLiteral("il file non esiste"));
     return failed(cause(error_number, file, false));
 }
 
@@ -204,17 +204,18 @@ QString decode_text(QByteArrayView bytes)
     return decoder.decode(unify_line_ends(bytes));
 }
 
-Result<QString, ReadFailure> read_text_file(const QString &path, qint64 max_bytes)
+FileResult<QString> read_text_file(const QString &path, qint64 max_bytes)
 {
-    if (Result<void, ReadFailure> checked = not_a_file(QFileInfo(path)); !checked)
-        return Failure(checked.error());
+    if (FileResult<void> checked = not_a_file(QFileInfo(path)); !checked)
+        return checked.failure();
     QFile file(path);
     errno = 0;
     if (!file.open(QIODevice::ReadOnly))
         return open_failure(errno, file);
     const auto too_large = [max_bytes] {
-        return failed(QStringLiteral("il file è troppo grande (più di %1 byte)")
-                          .arg(format_count(max_bytes)));
+        return Failure(FileFailure::TooLarge,
+                       QStringLiteral("il file è troppo grande (più di %1 byte)")
+                           .arg(format_count(max_bytes)));
     };
     // The open file's own size, so a file swapped after the check counts.
     if (file.size() > max_bytes)
@@ -228,18 +229,19 @@ Result<QString, ReadFailure> read_text_file(const QString &path, qint64 max_byte
     if (bytes.size() > max_bytes)
         return too_large();
     if (const qsizetype bad = first_invalid_utf8(bytes); bad >= 0)
-        return failed(invalid_utf8_text(bytes, bad));
+        return Failure(FileFailure::NotText, invalid_utf8_text(bytes, bad));
     return decode_text(bytes);
 }
 
-Result<void> write_text_file(const QString &name, const QString &text)
+FileResult<void> write_text_file(const QString &name, const QString &text)
 {
     const auto failure = [&name](int error_number, const QSaveFile &file) {
         // A file being created is missing only when its folder is.
         const QString reason = error_number == ENOENT
                                    ? QStringLiteral("la cartella di destinazione non esiste")
                                    : cause(error_number, file, true);
-        return Failure(QStringLiteral("Impossibile salvare il file %1: %2.").arg(name, reason));
+        return Failure(FileFailure::NotSaved,
+                       QStringLiteral("Impossibile salvare il file %1: %2.").arg(name, reason));
     };
     QSaveFile file(name);
     errno = 0;

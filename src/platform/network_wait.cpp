@@ -21,6 +21,16 @@
 
 namespace {
 
+// An exchange as it goes: failed stays false while a whole answer may still
+// come.
+struct NetworkOutcome {
+    bool failed = false;
+    NetworkFailure failure = NetworkFailure::Network;
+    QString transport_error;
+    int status = 0;
+    QByteArray body;
+};
+
 // Same-origin redirects followed at most; a real service needs none or one.
 constexpr int kMaxRedirects = 3;
 
@@ -313,12 +323,12 @@ struct Transfer {
     QElapsedTimer since_activity;
     curl_off_t moved = 0;
     // Set by a callback that stopped the transfer.
-    NetworkFailure stopped = NetworkFailure::None;
+    std::optional<NetworkFailure> stopped;
     QString stopped_reason;
 
     void stop(NetworkFailure failure, QString reason)
     {
-        if (stopped == NetworkFailure::None) {
+        if (!stopped) {
             stopped = failure;
             stopped_reason = std::move(reason);
         }
@@ -463,7 +473,8 @@ Answer exchange(QNetworkAccessManager &manager, const QNetworkRequest &request,
     Answer answer;
     NetworkOutcome &outcome = answer.outcome;
     const auto fail = [&outcome](NetworkFailure failure, QString reason) {
-        if (outcome.failure == NetworkFailure::None) {
+        if (!outcome.failed) {
+            outcome.failed = true;
             outcome.failure = failure;
             outcome.transport_error = std::move(reason);
         }
@@ -525,8 +536,8 @@ Answer exchange(QNetworkAccessManager &manager, const QNetworkRequest &request,
     // Whatever is still open goes now: no draining after a failure.
     session->stop();
 
-    if (transfer.stopped != NetworkFailure::None) {
-        fail(transfer.stopped, transfer.stopped_reason);
+    if (transfer.stopped) {
+        fail(*transfer.stopped, transfer.stopped_reason);
     } else if (!result) {
         fail(NetworkFailure::Network, describe_curl_error(CURLE_FAILED_INIT));
     } else if (*result != CURLE_OK) {
@@ -543,43 +554,39 @@ Answer exchange(QNetworkAccessManager &manager, const QNetworkRequest &request,
         if (is_redirect(outcome.status))
             answer.location = transfer.location;
     }
-    if (outcome.failure != NetworkFailure::None) {
+    if (outcome.failed) {
         outcome.status = 0;
         outcome.body.clear();
     }
     return answer;
 }
 
-NetworkOutcome failed(NetworkFailure failure, QString reason)
+HttpResult result_of(NetworkOutcome outcome)
 {
-    NetworkOutcome outcome;
-    outcome.failure = failure;
-    outcome.transport_error = std::move(reason);
-    return outcome;
+    if (outcome.failed)
+        return Failure(outcome.failure, std::move(outcome.transport_error));
+    return HttpAnswer{outcome.status, std::move(outcome.body)};
 }
 
-} // namespace
-
-namespace {
-
 // body is null for a GET.
-NetworkOutcome send_and_wait(QNetworkAccessManager &manager, QNetworkRequest request,
-                             const QByteArray *body, const HttpLimits &limits)
+HttpResult send_and_wait(QNetworkAccessManager &manager, QNetworkRequest request,
+                         const QByteArray *body, const HttpLimits &limits)
 {
     const QUrl origin = request.url();
     const QDeadlineTimer deadline(limits.deadline_ms);
     bool post = body != nullptr;
     for (int redirects = 0;; ++redirects) {
         Answer answer = exchange(manager, request, post ? body : nullptr, limits, deadline);
-        if (answer.outcome.failure != NetworkFailure::None || answer.location.isEmpty())
-            return answer.outcome;
-        const Result<QUrl> target = redirect_target(origin, request.url(), answer.location);
+        if (answer.outcome.failed || answer.location.isEmpty())
+            return result_of(std::move(answer.outcome));
+        const Result<QUrl, NetworkFailure> target =
+            redirect_target(origin, request.url(), answer.location);
         if (!target)
-            return failed(NetworkFailure::Redirect, target.error());
+            return target.failure();
         if (redirects == kMaxRedirects)
-            return failed(NetworkFailure::Redirect,
-                          QStringLiteral("il servizio ha rimandato la richiesta troppe volte o "
-                                         "verso un indirizzo non sicuro."));
+            return Failure(NetworkFailure::Redirect,
+                           QStringLiteral("il servizio ha rimandato la richiesta troppe volte o "
+                                          "verso un indirizzo non sicuro."));
         // As browsers do: 307 and 308 repeat the POST, the others ask for a GET.
         const int status = answer.outcome.status;
         if (status != 307 && status != 308)
@@ -590,14 +597,14 @@ NetworkOutcome send_and_wait(QNetworkAccessManager &manager, QNetworkRequest req
 
 } // namespace
 
-NetworkOutcome post_and_wait(QNetworkAccessManager &manager, QNetworkRequest request,
-                             const QByteArray &body, const HttpLimits &limits)
+HttpResult post_and_wait(QNetworkAccessManager &manager, QNetworkRequest request,
+                         const QByteArray &body, const HttpLimits &limits)
 {
     return send_and_wait(manager, std::move(request), &body, limits);
 }
 
-NetworkOutcome get_and_wait(QNetworkAccessManager &manager, QNetworkRequest request,
-                            const HttpLimits &limits)
+HttpResult get_and_wait(QNetworkAccessManager &manager, QNetworkRequest request,
+                        const HttpLimits &limits)
 {
     return send_and_wait(manager, std::move(request), nullptr, limits);
 }

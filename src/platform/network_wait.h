@@ -1,5 +1,7 @@
 #pragma once
 
+#include "result.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -20,8 +22,8 @@ struct HttpLimits {
     int deadline_ms = kDefaultDeadlineMs; // the whole exchange, upload included
 };
 
+// What kind of failure left an exchange without a whole HTTP answer.
 enum class NetworkFailure {
-    None,        // an HTTP answer arrived whole (of any status)
     Network,     // no answer: refused, unreachable, TLS, proxy...
     Timeout,     // nothing flowed for the inactivity time
     Deadline,    // the exchange outlasted its deadline
@@ -31,14 +33,14 @@ enum class NetworkFailure {
     Interrupted, // the thread was asked to stop
 };
 
-// What a blocking HTTP exchange gave. transport_error is null exactly when
-// failure is None; otherwise it says in Italian what went wrong.
-struct NetworkOutcome {
-    NetworkFailure failure = NetworkFailure::None;
-    QString transport_error;
+// A whole HTTP answer, of any status.
+struct HttpAnswer {
     int status = 0;
     QByteArray body;
 };
+
+// The answer, or what kept it from coming, with an Italian message.
+using HttpResult = Result<HttpAnswer, NetworkFailure>;
 
 // POSTs and waits in a local event loop on the calling thread, through
 // libcurl: whatever the answer's framing (a length, chunks, the connection's
@@ -50,9 +52,9 @@ struct NetworkOutcome {
 // port), a relative Location resolved against the request: 307 and 308 repeat
 // the POST, the others go on as a GET. Returns early, aborting the request,
 // once the thread's interruption is requested.
-NetworkOutcome post_and_wait(QNetworkAccessManager &manager, QNetworkRequest request,
-                             const QByteArray &body, const HttpLimits &limits = {});
+HttpResult post_and_wait(QNetworkAccessManager &manager, QNetworkRequest request,
+                         const QByteArray &body, const HttpLimits &limits = {});
 
 // The same for a GET: every redirect followed goes on as a GET.
-NetworkOutcome get_and_wait(QNetworkAccessManager &manager, QNetworkRequest request,
-                            const HttpLimits &limits = {});
+HttpResult get_and_wait(QNetworkAccessManager &manager, QNetworkRequest request,
+                        const HttpLimits &limits = {});

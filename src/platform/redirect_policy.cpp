@@ -16,17 +16,20 @@ bool same_origin(const QUrl &a, const QUrl &b)
            a.port(default_port(a)) == b.port(default_port(b));
 }
 
-Result<QUrl> redirect_target(const QUrl &origin, const QUrl &current, const QByteArray &location)
+Result<QUrl, NetworkFailure> redirect_target(const QUrl &origin, const QUrl &current,
+                                             const QByteArray &location)
 {
     const QUrl given = QUrl::fromEncoded(location.trimmed());
     if (location.trimmed().isEmpty() || !given.isValid())
-        return Failure(QStringLiteral("il servizio ha rimandato la richiesta a un indirizzo non "
+        return Failure(NetworkFailure::Redirect,
+                       QStringLiteral("il servizio ha rimandato la richiesta a un indirizzo non "
                                       "valido; la richiesta non è stata seguita."));
     const QUrl target = current.resolved(given);
     if (same_origin(origin, target) && (target.scheme() == u"http" || target.scheme() == u"https"))
         return target;
     // A target without a host (file:, data:) is named by its scheme.
     const QString where = target.host().isEmpty() ? target.scheme() + u':' : target.host();
-    return Failure(QStringLiteral("il servizio ha rimandato la richiesta a un altro server (") +
-                   where + QStringLiteral("); la richiesta non è stata seguita."));
+    return Failure(NetworkFailure::Redirect,
+                   QStringLiteral("il servizio ha rimandato la richiesta a un altro server (") +
+                       where + QStringLiteral("); la richiesta non è stata seguita."));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "network_wait.h"
 #include "result.h"
 
 #include <QByteArray>
@@ -10,6 +11,7 @@
 bool same_origin(const QUrl &a, const QUrl &b);
 
 // Where a redirect's Location header leads from the request at current, or
-// the Italian reason it is not followed. A relative Location is resolved
+// why it is not followed (a Redirect failure). A relative Location is resolved
 // against current; the target must keep the origin of the first request.
-Result<QUrl> redirect_target(const QUrl &origin, const QUrl &current, const QByteArray &location);
+Result<QUrl, NetworkFailure> redirect_target(const QUrl &origin, const QUrl &current,
+                                             const QByteArray &location);

@@ -2,32 +2,36 @@
 
 #include <QString>
 #include <QtGlobal>
-#include <optional>
 #include <utility>
 #include <variant>
 
-// The reason an operation gave no value: an Italian text for the user,
-// without a prefix (the job that reports it adds one), unless E says more.
-template <typename E = QString> struct Failure {
-    explicit Failure(E reason)
-        : error(std::move(reason))
+// Why an operation gave no value: its kind, from the enum of the service
+// family that failed, which is what callers decide on; and the complete
+// Italian text for the user, without a prefix (the job that reports it adds
+// one).
+template <typename Kind> struct Failure {
+    Failure() = default;
+    Failure(Kind failure_kind, QString failure_message)
+        : kind(failure_kind)
+        , message(std::move(failure_message))
     {
     }
-    E error;
+    Kind kind{};
+    QString message;
 };
-template <typename E> Failure(E) -> Failure<E>;
+template <typename Kind> Failure(Kind, QString) -> Failure<Kind>;
 
-// A value, or the reason there is none: what every client, engine and file
-// operation returns. Built from a T for success, from a Failure otherwise.
-template <typename T, typename E = QString> class [[nodiscard]] Result {
+// A value, or the failure that left none: what every client, engine and file
+// operation returns. Built from a T for success, from a Failure<Kind>
+// otherwise.
+template <typename T, typename Kind> class [[nodiscard]] Result {
 public:
     Result(T value)
         : m_state(std::in_place_index<0>, std::move(value))
     {
     }
-    template <typename G>
-    Result(Failure<G> failure)
-        : m_state(std::in_place_index<1>, E(std::move(failure.error)))
+    Result(Failure<Kind> failure)
+        : m_state(std::in_place_index<1>, std::move(failure))
     {
     }
 
@@ -47,36 +51,42 @@ public:
     const T &operator*() const & { return value(); }
     const T *operator->() const { return &value(); }
 
-    // Empty on success, so a check can print it either way.
-    const E &error() const
+    // Only on failure.
+    const Failure<Kind> &failure() const
     {
-        static const E none{};
-        return ok() ? none : std::get<1>(m_state);
+        Q_ASSERT(!ok());
+        return std::get<1>(m_state);
     }
+    Kind kind() const { return failure().kind; }
+    // The failure's message; empty on success, so a check can print it either way.
+    QString error() const { return ok() ? QString() : failure().message; }
 
 private:
-    std::variant<T, E> m_state;
+    std::variant<T, Failure<Kind>> m_state;
 };
 
 // Success carries nothing: a default-constructed Result, or `return {};`.
-template <typename E> class [[nodiscard]] Result<void, E> {
+template <typename Kind> class [[nodiscard]] Result<void, Kind> {
 public:
     Result() = default;
-    template <typename G>
-    Result(Failure<G> failure)
-        : m_error(E(std::move(failure.error)))
+    Result(Failure<Kind> failure)
+        : m_failure(std::move(failure))
+        , m_failed(true)
     {
     }
 
-    bool ok() const { return !m_error.has_value(); }
+    bool ok() const { return !m_failed; }
     explicit operator bool() const { return ok(); }
 
-    const E &error() const
+    const Failure<Kind> &failure() const
     {
-        static const E none{};
-        return ok() ? none : *m_error;
+        Q_ASSERT(!ok());
+        return m_failure;
     }
+    Kind kind() const { return failure().kind; }
+    QString error() const { return ok() ? QString() : m_failure.message; }
 
 private:
-    std::optional<E> m_error;
+    Failure<Kind> m_failure{};
+    bool m_failed = false;
 };

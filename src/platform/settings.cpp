@@ -19,18 +19,15 @@
 
 namespace {
 
-constexpr const char *kKnownNames[] = {
-    "TRADUTTORE_TRANSLATE_KEY",      "TRADUTTORE_TRANSLATE_URL",      "TRADUTTORE_TRANSLATE_CLIENT",
-    "TRADUTTORE_SPEECH_KEY",         "TRADUTTORE_SPEECH_URL",         "TRADUTTORE_TRANSLATE_ENGINE",
-    "TRADUTTORE_LIBRETRANSLATE_URL", "TRADUTTORE_LIBRETRANSLATE_KEY",
+struct DeclaredNames {
+    QMutex mutex;
+    QStringList names;
 };
 
-QStringList known_names()
+DeclaredNames &declared_names()
 {
-    QStringList names;
-    for (const char *name : kKnownNames)
-        names.append(QString::fromLatin1(name));
-    return names;
+    static DeclaredNames declared;
+    return declared;
 }
 
 bool is_key_name(QStringView name)
@@ -192,7 +189,7 @@ LineError parse_line(QByteArrayView raw, QByteArray &name, QByteArray &value)
 const ConfigFile &user_config_file()
 {
     static const ConfigFile file = [] {
-        ConfigFile read = read_config_file(config_file_path(), known_names());
+        ConfigFile read = read_config_file(config_file_path(), declared_settings());
         for (const QString &problem : read.problems)
             std::fprintf(stderr, "traduttore: %s\n", problem.toLocal8Bit().constData());
         return read;
@@ -201,6 +198,23 @@ const ConfigFile &user_config_file()
 }
 
 } // namespace
+
+void declare_settings(const QStringList &names)
+{
+    DeclaredNames &declared = declared_names();
+    QMutexLocker lock(&declared.mutex);
+    for (const QString &name : names) {
+        if (!declared.names.contains(name))
+            declared.names.append(name);
+    }
+}
+
+QStringList declared_settings()
+{
+    DeclaredNames &declared = declared_names();
+    QMutexLocker lock(&declared.mutex);
+    return declared.names;
+}
 
 QString config_file_path()
 {

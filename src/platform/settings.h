@@ -6,11 +6,16 @@
 #include <QString>
 #include <QStringList>
 
-// The service settings (TRADUTTORE_TRANSLATE_KEY, TRADUTTORE_SPEECH_URL, ...)
-// come from the environment or from the user's configuration file, which the
-// program only ever reads: one NAME=value per line, blank lines and lines
-// starting with ";" or "#" ignored, blanks around name and value dropped, a
-// value may be wrapped in double quotes.
+// Settings come from the environment or from the user's configuration file,
+// which the program only ever reads. Which names exist is not known here:
+// each layer declares the settings it reads. The file has one NAME=value per line, blank lines and
+// lines starting with ";" or "#" ignored, blanks around name and value dropped, a value may be
+// wrapped in double quotes.
+
+// Adds names to those the user's file may hold; declaring one again changes
+// nothing. The program declares every layer's names before the first lookup.
+void declare_settings(const QStringList &names);
+QStringList declared_settings();
 
 // $XDG_CONFIG_HOME/traduttore/traduttore.conf, with ~/.config when unset.
 QString config_file_path();
@@ -53,7 +58,8 @@ void take_keys_from_environment();
 QByteArray setting_from(const char *name, const ConfigFile &file);
 
 // setting_from() over the user's configuration file, read once per process
-// (its problems are printed then). Safe from any thread.
+// with the names declared by then (its problems are printed then). Safe from
+// any thread.
 QByteArray service_setting(const char *name);
 
 // Whether key has the form of a service key: only letters, digits, "_" and

@@ -69,7 +69,7 @@ bool feed_samples(MemoryFlacEncoder &encoder, const QByteArray &pcm)
 
 } // namespace
 
-Result<QByteArray> encode_flac(const QByteArray &pcm, int sample_rate)
+RecognitionResult<QByteArray> encode_flac(const QByteArray &pcm, int sample_rate)
 {
     MemoryFlacEncoder encoder;
     encoder.set_channels(1);
@@ -78,13 +78,16 @@ Result<QByteArray> encode_flac(const QByteArray &pcm, int sample_rate)
     encoder.set_compression_level(5);
     encoder.set_total_samples_estimate(FLAC__uint64(pcm.size() / 2));
     if (encoder.init() != FLAC__STREAM_ENCODER_INIT_STATUS_OK)
-        return Failure(QStringLiteral("impossibile preparare la codifica FLAC dell'audio."));
+        return Failure(RecognitionFailure::Encoding,
+                       QStringLiteral("impossibile preparare la codifica FLAC dell'audio."));
     if (!feed_samples(encoder, pcm)) {
         const QString state = QString::fromLatin1(encoder.get_state().as_cstring());
         encoder.finish();
-        return Failure(QStringLiteral("codifica FLAC dell'audio non riuscita (%1).").arg(state));
+        return Failure(RecognitionFailure::Encoding,
+                       QStringLiteral("codifica FLAC dell'audio non riuscita (%1).").arg(state));
     }
     if (!encoder.finish())
-        return Failure(QStringLiteral("codifica FLAC dell'audio non riuscita alla chiusura."));
+        return Failure(RecognitionFailure::Encoding,
+                       QStringLiteral("codifica FLAC dell'audio non riuscita alla chiusura."));
     return std::move(encoder.bytes);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/google_api_error.h"
 #include "platform/settings.h"
+#include "speech_factory.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -43,9 +44,14 @@ const QHash<QString, QString> &language_tags()
 
 const QString kUnreadableAnswer = QStringLiteral("il servizio ha dato una risposta non valida.");
 
-Failure<RecognitionFailure> failed(const QString &reason)
+Failure<RecognitionFailure> refused(const QString &reason)
 {
-    return Failure(RecognitionFailure{RecognitionFailure::Kind::RequestFailed, reason});
+    return Failure(RecognitionFailure::Refused, reason);
+}
+
+Failure<RecognitionFailure> unreadable()
+{
+    return Failure(RecognitionFailure::Parse, kUnreadableAnswer);
 }
 
 // The message of Google's error JSON, or a null string.
@@ -81,14 +87,15 @@ Transcription read_results(const QJsonObject &answer)
         // Proto3 JSON leaves out empty strings: no transcript field is an empty one.
         const QJsonValue transcript = alternatives.at(0).toObject().value(u"transcript");
         if (!transcript.isUndefined() && !transcript.isString())
-            return failed(kUnreadableAnswer);
+            return unreadable();
         const QString piece = transcript.toString();
         if (piece.isEmpty())
             continue;
         text = text.isEmpty() ? piece : join_with_space(text, piece);
     }
     if (!heard)
-        return Failure(RecognitionFailure{RecognitionFailure::Kind::Unintelligible, {}});
+        return Failure(RecognitionFailure::Unintelligible,
+                       QStringLiteral("Impossibile capire l'audio"));
     return text;
 }
 
@@ -96,27 +103,32 @@ Transcription read_results(const QJsonObject &answer)
 
 SpeechSettings SpeechSettings::from_environment()
 {
+    declare_speech_settings();
     SpeechSettings settings;
-    settings.key = service_setting("TRADUTTORE_SPEECH_KEY").trimmed();
-    const QByteArray url = service_setting("TRADUTTORE_SPEECH_URL");
+    settings.key = service_setting(kSpeechKeySetting).trimmed();
+    const QByteArray url = service_setting(kSpeechUrlSetting);
     settings.url = QUrl(QString::fromUtf8(url.isEmpty() ? QByteArray(kSpeechRecognizeUrl) : url),
                         QUrl::StrictMode);
     return settings;
 }
 
-QString SpeechSettings::problem() const
+std::optional<Failure<RecognitionFailure>> SpeechSettings::problem() const
 {
     if (key.isEmpty())
-        return QStringLiteral("manca la chiave del servizio di riconoscimento vocale: imposta "
-                              "TRADUTTORE_SPEECH_KEY con una chiave API di Google Cloud "
-                              "Speech-to-Text, come variabile d'ambiente o nel file "
-                              "~/.config/traduttore/traduttore.conf.");
+        return Failure(
+            RecognitionFailure::Key,
+            QStringLiteral("manca la chiave del servizio di riconoscimento vocale: imposta "
+                           "TRADUTTORE_SPEECH_KEY con una chiave API di Google Cloud "
+                           "Speech-to-Text, come variabile d'ambiente o nel file "
+                           "~/.config/traduttore/traduttore.conf."));
     if (!is_valid_key(key))
-        return QStringLiteral("la chiave impostata in TRADUTTORE_SPEECH_KEY non è valida: una "
-                              "chiave contiene solo lettere, cifre, \"_\" e \"-\".");
+        return Failure(RecognitionFailure::Key,
+                       QStringLiteral("la chiave impostata in TRADUTTORE_SPEECH_KEY non è valida: "
+                                      "una chiave contiene solo lettere, cifre, \"_\" e \"-\"."));
     if (!url.isValid() || url.isRelative())
-        return QStringLiteral("l'indirizzo in TRADUTTORE_SPEECH_URL non è valido.");
-    return {};
+        return Failure(RecognitionFailure::Setting,
+                       QStringLiteral("l'indirizzo in TRADUTTORE_SPEECH_URL non è valido."));
+    return std::nullopt;
 }
 
 QString speech_language_tag(const QString &catalogue_code)
@@ -149,20 +161,25 @@ Transcription parse_recognize_answer(int status, const QByteArray &body)
     const bool is_json = parse_error.error == QJsonParseError::NoError && doc.isObject();
     const QString message = is_json ? service_error_message(doc.object()) : QString();
     if (status != 200) {
-        const QString advice = google_key_advice(read_google_api_error(status, body), status,
-                                                 QStringLiteral("TRADUTTORE_SPEECH_KEY"),
-                                                 QStringLiteral("Cloud Speech-to-Text API"));
+        const GoogleApiError api_error = read_google_api_error(status, body);
+        const QString advice =
+            google_key_advice(api_error, status, QStringLiteral("TRADUTTORE_SPEECH_KEY"),
+                              QStringLiteral("Cloud Speech-to-Text API"));
         if (!advice.isNull())
-            return failed(advice);
+            return Failure(api_error.problem == GoogleKeyProblem::Quota
+                               ? RecognitionFailure::Quota
+                               : RecognitionFailure::KeyRefused,
+                           advice);
         if (!message.isEmpty())
             // One arg() call: a message holding "%1" stays as the service wrote it.
-            return failed(
+            return refused(
                 QStringLiteral("%1 (codice HTTP %2)").arg(message, QString::number(status)));
-        return failed(QStringLiteral("il servizio ha risposto con il codice HTTP %1.").arg(status));
+        return refused(
+            QStringLiteral("il servizio ha risposto con il codice HTTP %1.").arg(status));
     }
     if (!is_json)
-        return failed(kUnreadableAnswer);
+        return unreadable();
     if (!message.isEmpty())
-        return failed(message);
+        return refused(message);
     return read_results(doc.object());
 }

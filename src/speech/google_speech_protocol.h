@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
+#include <optional>
 
 // Request building and answer parsing for Google Cloud Speech-to-Text v1
 // (speech:recognize), kept free of networking and audio devices.
@@ -16,12 +17,12 @@ struct SpeechSettings {
     QUrl url;
     QByteArray key; // sent only as X-Goog-Api-Key
 
-    // From TRADUTTORE_SPEECH_KEY / TRADUTTORE_SPEECH_URL, in the environment
-    // or the configuration file.
+    // From the speech settings (speech_factory.h), in the environment or
+    // the configuration file.
     static SpeechSettings from_environment();
 
-    // Italian reason why no request can be made, or a null string.
-    QString problem() const;
+    // Why no request can be made (Key or Setting), or nothing.
+    std::optional<Failure<RecognitionFailure>> problem() const;
 };
 
 // The service's BCP 47 tag for a catalogue code ("iw" -> "iw-IL"); a code

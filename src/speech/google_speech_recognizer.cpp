@@ -23,38 +23,35 @@ bool GoogleSpeechRecognizer::supports_language(const QString &lang_code) const
     return speech_language_supported(lang_code);
 }
 
-Result<void> GoogleSpeechRecognizer::open_microphone()
+RecognitionResult<void> GoogleSpeechRecognizer::open_microphone()
 {
-    if (const QString problem = m_settings.problem(); !problem.isNull())
-        return Failure(problem);
+    if (auto problem = m_settings.problem())
+        return *problem;
     auto microphone = std::make_unique<Microphone>();
-    if (Result<void> opened = microphone->open(); !opened)
+    if (RecognitionResult<void> opened = microphone->open(); !opened)
         return opened;
     m_microphone = std::move(microphone);
     return {};
 }
 
-Result<Utterance> GoogleSpeechRecognizer::capture_utterance()
+RecognitionResult<Utterance> GoogleSpeechRecognizer::capture_utterance()
 {
     if (!m_microphone)
-        return Failure(QStringLiteral("il microfono non è aperto."));
-    Result<QByteArray> pcm = m_microphone->capture();
+        return Failure(RecognitionFailure::Device, QStringLiteral("il microfono non è aperto."));
+    RecognitionResult<QByteArray> pcm = m_microphone->capture();
     if (!pcm)
-        return Failure(pcm.error());
+        return pcm.failure();
     return Utterance{std::move(pcm).value(), Microphone::kSampleRate};
 }
 
 Transcription GoogleSpeechRecognizer::transcribe(const Utterance &utterance,
                                                  const QString &lang_code)
 {
-    const auto other = [](const QString &reason) {
-        return Failure(RecognitionFailure{RecognitionFailure::Kind::Other, reason});
-    };
-    if (const QString problem = m_settings.problem(); !problem.isNull())
-        return other(problem);
-    const Result<QByteArray> flac = encode_flac(utterance.pcm, utterance.sample_rate);
+    if (auto problem = m_settings.problem())
+        return *problem;
+    const RecognitionResult<QByteArray> flac = encode_flac(utterance.pcm, utterance.sample_rate);
     if (!flac)
-        return other(flac.error());
+        return flac.failure();
 
     if (!m_manager)
         m_manager = std::make_unique<QNetworkAccessManager>();
@@ -64,13 +61,12 @@ Transcription GoogleSpeechRecognizer::transcribe(const Utterance &utterance,
     request.setRawHeader(QByteArrayLiteral("X-Goog-Api-Key"), m_settings.key);
     request.setTransferTimeout(m_timeout_ms);
 
-    const NetworkOutcome outcome = post_and_wait(
+    const HttpResult answer = post_and_wait(
         *m_manager, request,
         build_recognize_body(*flac, utterance.sample_rate, speech_language_tag(lang_code)));
-    if (!outcome.transport_error.isNull())
-        return Failure(
-            RecognitionFailure{RecognitionFailure::Kind::RequestFailed, outcome.transport_error});
-    return parse_recognize_answer(outcome.status, outcome.body);
+    if (!answer)
+        return Failure(recognition_failure_of(answer.kind()), answer.error());
+    return parse_recognize_answer(answer->status, answer->body);
 }
 
 void GoogleSpeechRecognizer::release_microphone() noexcept

@@ -19,8 +19,8 @@ public:
 
     bool supports_language(const QString &lang_code) const override;
     // Checks the settings first, so a missing key never opens the microphone.
-    Result<void> open_microphone() override;
-    Result<Utterance> capture_utterance() override;
+    RecognitionResult<void> open_microphone() override;
+    RecognitionResult<Utterance> capture_utterance() override;
     Transcription transcribe(const Utterance &utterance, const QString &lang_code) override;
     void release_microphone() noexcept override;
 

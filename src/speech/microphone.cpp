@@ -72,6 +72,7 @@ struct Microphone::Shared {
     Phase phase = Phase::Opening;
     bool finished = false; // the device thread has let go of the device
     bool heard = false;
+    RecognitionFailure error_kind = RecognitionFailure::Device;
     QString error;
     QByteArray utterance;
 
@@ -81,11 +82,13 @@ struct Microphone::Shared {
         phase = Phase::Listening;
         changed.notify_all();
     }
-    void set_done(const Result<QByteArray> &outcome)
+    void set_done(const RecognitionResult<QByteArray> &outcome)
     {
         std::lock_guard lock(mutex);
         phase = Phase::Done;
         heard = outcome.ok();
+        if (!heard)
+            error_kind = outcome.kind();
         error = outcome.error();
         utterance = outcome.ok() ? outcome.value() : QByteArray();
         changed.notify_all();
@@ -104,7 +107,18 @@ const QString kInterrupted = QStringLiteral("ascolto interrotto.");
 
 // Listens until the utterance is complete, the device fails or goes, or the
 // caller asks to stop (by interrupting the device thread).
-Result<QByteArray> listen(QAudioSource &source, QIODevice *device_io, const QByteArray &device_id)
+Failure<RecognitionFailure> device_failure(QString reason)
+{
+    return Failure(RecognitionFailure::Device, std::move(reason));
+}
+
+Failure<RecognitionFailure> interrupted()
+{
+    return Failure(RecognitionFailure::Interrupted, kInterrupted);
+}
+
+RecognitionResult<QByteArray> listen(QAudioSource &source, QIODevice *device_io,
+                                     const QByteArray &device_id)
 {
     // Qt deletes the device behind the QIODevice on a fatal stream error.
     QPointer<QIODevice> input = device_io;
@@ -137,29 +151,30 @@ Result<QByteArray> listen(QAudioSource &source, QIODevice *device_io, const QByt
     });
     QObject::connect(input, &QIODevice::readyRead, wait.context(), take);
     if (wait.run() == InterruptibleWait::End::Interrupted)
-        return Failure(kInterrupted);
+        return interrupted();
     if (!failure.isNull())
-        return Failure(failure);
+        return device_failure(failure);
     // What was heard last may have come from wherever the stream was moved.
     if (!is_present(device_id))
-        return Failure(kDeviceGone);
+        return device_failure(kDeviceGone);
     return detector.utterance();
 }
 
 void run_device(Microphone::Shared &shared)
 {
-    Result<QByteArray> outcome = Failure(kInterrupted);
+    RecognitionResult<QByteArray> outcome = interrupted();
     {
         const QAudioDevice device = QMediaDevices::defaultAudioInput();
         if (device.isNull()) {
-            shared.set_done(Failure(QStringLiteral("nessun microfono disponibile nel sistema.")));
+            shared.set_done(
+                device_failure(QStringLiteral("nessun microfono disponibile nel sistema.")));
             shared.set_finished();
             return;
         }
         QAudioSource source(device, capture_format());
         QIODevice *input = source.start();
         if (!input || source.error() != QAudio::NoError) {
-            outcome = Failure(describe_audio_error(source.error()));
+            outcome = device_failure(describe_audio_error(source.error()));
         } else if (!QThread::currentThread()->isInterruptionRequested()) {
             shared.set_listening();
             outcome = listen(source, input, device.id());
@@ -183,7 +198,7 @@ Microphone::~Microphone()
     close();
 }
 
-Result<void> Microphone::open()
+RecognitionResult<void> Microphone::open()
 {
     close();
     m_shared = std::make_shared<Shared>();
@@ -197,40 +212,40 @@ Result<void> Microphone::open()
         if (QThread::currentThread()->isInterruptionRequested()) {
             lock.unlock();
             release(kGiveUpWaitMs);
-            return Failure(kInterrupted);
+            return interrupted();
         }
         if (std::chrono::steady_clock::now() >= deadline) {
             lock.unlock();
             release(kGiveUpWaitMs);
-            return Failure(QStringLiteral("il sistema audio non risponde: il microfono non si è "
-                                          "aperto entro %1 secondi.")
-                               .arg(m_open_timeout_ms / 1000));
+            return device_failure(QStringLiteral("il sistema audio non risponde: il microfono "
+                                                 "non si è aperto entro %1 secondi.")
+                                      .arg(m_open_timeout_ms / 1000));
         }
         m_shared->changed.wait_for(lock, std::chrono::milliseconds(kPollMs));
     }
     if (m_shared->phase == Shared::Phase::Done) {
-        const QString reason = m_shared->error;
+        Failure<RecognitionFailure> failure{m_shared->error_kind, m_shared->error};
         lock.unlock();
         close();
-        return Failure(reason);
+        return failure;
     }
     return {};
 }
 
-Result<QByteArray> Microphone::capture()
+RecognitionResult<QByteArray> Microphone::capture()
 {
     if (!m_shared)
-        return Failure(QStringLiteral("il microfono non è aperto."));
+        return device_failure(QStringLiteral("il microfono non è aperto."));
     std::unique_lock lock(m_shared->mutex);
     while (m_shared->phase != Shared::Phase::Done) {
         if (QThread::currentThread()->isInterruptionRequested()) {
             m_thread->requestInterruption();
-            return Failure(kInterrupted);
+            return interrupted();
         }
         m_shared->changed.wait_for(lock, std::chrono::milliseconds(kPollMs));
     }
     if (!m_shared->heard)
-        return Failure(m_shared->error);
+        return Failure(m_shared->error_kind, m_shared->error);
     return m_shared->utterance;
 }
 

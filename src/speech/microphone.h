@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/result.h"
+#include "speech_recognizer.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,12 +24,12 @@ public:
     Microphone &operator=(const Microphone &) = delete;
 
     // Opens the default input and starts listening.
-    Result<void> open();
+    RecognitionResult<void> open();
 
     // Waits, with no time-out, until one utterance has been heard; fails when
     // the device fails or disappears, or the calling thread's interruption is
     // requested. The device is let go of before it returns.
-    Result<QByteArray> capture();
+    RecognitionResult<QByteArray> capture();
 
     void close() noexcept;
 

@@ -37,11 +37,13 @@ QString voice_id(const QVoice &voice)
 }
 
 // Qt may leave the reason empty; the user is still told what failed.
-QString engine_error(const QTextToSpeech &tts)
+Failure<SpeechFailure> engine_error(const QTextToSpeech &tts)
 {
     const QString text = tts.errorString();
-    return text.isEmpty() ? QStringLiteral("il motore di sintesi vocale ha segnalato un errore")
-                          : text;
+    return Failure(SpeechFailure::Engine,
+                   text.isEmpty()
+                       ? QStringLiteral("il motore di sintesi vocale ha segnalato un errore")
+                       : text);
 }
 
 std::optional<QVoice> voice_from_id(const QString &id)
@@ -79,19 +81,20 @@ QtSpeechEngine::~QtSpeechEngine()
     stop();
 }
 
-Result<void> QtSpeechEngine::ready()
+SpeechResult<void> QtSpeechEngine::ready()
 {
     if (!m_tts)
-        return Failure(QStringLiteral("nessun motore di sintesi vocale installato"));
+        return Failure(SpeechFailure::Unavailable,
+                       QStringLiteral("nessun motore di sintesi vocale installato"));
     if (m_tts->state() == QTextToSpeech::Error)
-        return Failure(engine_error(*m_tts));
+        return engine_error(*m_tts);
     return {};
 }
 
-QList<VoiceInfo> QtSpeechEngine::voices()
+SpeechResult<QList<VoiceInfo>> QtSpeechEngine::voices()
 {
-    if (!ready())
-        return {};
+    if (SpeechResult<void> usable = ready(); !usable)
+        return usable.failure();
     // Qt lists only the current locale's voices.
     const QLocale current = m_tts->locale();
     QList<VoiceInfo> all;
@@ -105,31 +108,33 @@ QList<VoiceInfo> QtSpeechEngine::voices()
     return all;
 }
 
-Result<void> QtSpeechEngine::select_voice(const QString &id)
+SpeechResult<void> QtSpeechEngine::select_voice(const QString &id)
 {
-    if (Result<void> usable = ready(); !usable)
+    if (SpeechResult<void> usable = ready(); !usable)
         return usable;
     const std::optional<QVoice> voice = voice_from_id(id);
     if (!voice)
-        return Failure(QStringLiteral("voce sconosciuta: \"%1\"").arg(id));
+        return Failure(SpeechFailure::NotInstalled,
+                       QStringLiteral("voce sconosciuta: \"%1\"").arg(id));
     m_tts->setLocale(voice->locale());
     m_tts->setVoice(*voice);
     if (m_tts->voice() != *voice)
-        return Failure(QStringLiteral("voce non installata: %1").arg(voice->name()));
+        return Failure(SpeechFailure::NotInstalled,
+                       QStringLiteral("voce non installata: %1").arg(voice->name()));
     return {};
 }
 
-Result<void> QtSpeechEngine::set_rate(int rate)
+SpeechResult<void> QtSpeechEngine::set_rate(int rate)
 {
-    if (Result<void> usable = ready(); !usable)
+    if (SpeechResult<void> usable = ready(); !usable)
         return usable;
-    m_tts->setRate(speechd_rate(rate) / 100.0);
+    m_tts->setRate(engine_rate_percent(rate) / 100.0);
     return {};
 }
 
-Result<void> QtSpeechEngine::say(const QString &text)
+SpeechResult<void> QtSpeechEngine::say(const QString &text)
 {
-    if (Result<void> usable = ready(); !usable)
+    if (SpeechResult<void> usable = ready(); !usable)
         return usable;
     m_started = false;
     m_tts->say(text);
@@ -137,16 +142,16 @@ Result<void> QtSpeechEngine::say(const QString &text)
     return ready();
 }
 
-Result<void> QtSpeechEngine::wait_until_spoken(int timeout_ms)
+SpeechResult<void> QtSpeechEngine::wait_until_spoken(int timeout_ms)
 {
     if (!m_speaking)
         return ready();
-    Result<void> spoken;
+    SpeechResult<void> spoken;
     InterruptibleWait wait;
     const auto check = [&] {
         const QTextToSpeech::State state = m_tts->state();
         if (state == QTextToSpeech::Error) {
-            spoken = Failure(engine_error(*m_tts));
+            spoken = engine_error(*m_tts);
             wait.quit();
         } else if (m_started && state == QTextToSpeech::Ready) {
             // The state changes after say() returns; Ready before Speaking is the old state.
@@ -161,12 +166,12 @@ Result<void> QtSpeechEngine::wait_until_spoken(int timeout_ms)
         return spoken;
     case InterruptibleWait::End::Interrupted:
         stop();
-        return Failure(QStringLiteral("lettura interrotta"));
+        return Failure(SpeechFailure::Interrupted, QStringLiteral("lettura interrotta"));
     case InterruptibleWait::End::TimedOut:
         break;
     }
     stop();
-    return Failure(speech_timed_out_reason(timeout_ms));
+    return speech_timed_out(timeout_ms);
 }
 
 void QtSpeechEngine::stop()

@@ -14,15 +14,15 @@ public:
     explicit QtSpeechEngine(const QString &engine_name = {});
     ~QtSpeechEngine() override;
 
-    QList<VoiceInfo> voices() override;
-    Result<void> select_voice(const QString &id) override;
-    Result<void> set_rate(int rate) override;
-    Result<void> say(const QString &text) override;
-    Result<void> wait_until_spoken(int timeout_ms) override;
+    SpeechResult<QList<VoiceInfo>> voices() override;
+    SpeechResult<void> select_voice(const QString &id) override;
+    SpeechResult<void> set_rate(int rate) override;
+    SpeechResult<void> say(const QString &text) override;
+    SpeechResult<void> wait_until_spoken(int timeout_ms) override;
     void stop() override;
 
 private:
-    Result<void> ready();
+    SpeechResult<void> ready();
 
     std::unique_ptr<QTextToSpeech> m_tts;
     bool m_speaking = false;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-int speechd_rate(int speed)
+int engine_rate_percent(int speed)
 {
-    // The normal speed is the backend's own default pace (0; espeak-ng ~170 wpm).
+    // The normal speed is the engine's own default pace (0; espeak-ng ~170 wpm).
     // Below it the scale runs linearly down to the backend's slowest (-100 at the
     // minimum; espeak-ng cannot go under ~80 wpm); above it the maximum reaches
     // +60, about twice the normal pace (~340 wpm), clearly fast yet intelligible.

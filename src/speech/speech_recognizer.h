@@ -1,6 +1,8 @@
 #pragma once
 
+#include "platform/network_wait.h"
 #include "platform/result.h"
+#include "platform/service_seam.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,19 +13,40 @@ struct Utterance {
     int sample_rate = 16000;
 };
 
-// Why a dictation gave no transcript.
-struct RecognitionFailure {
-    enum class Kind {
-        Unintelligible, // the service understood nothing
-        RequestFailed,  // reason says why the request to the service failed
-        Other,          // reason says what else failed
-    };
-    Kind kind = Kind::Other;
-    QString reason;
+// What kind of failure ended a dictation without a transcript.
+enum class RecognitionFailure {
+    Unintelligible, // the service understood nothing
+    // The request to the service failed:
+    Network,    // no answer came: unreachable, refused, TLS, proxy
+    TimedOut,   // the service went silent or outlasted its deadline
+    TooLarge,   // the answer passed its cap
+    CutOff,     // the answer ended before it was whole
+    Redirect,   // sent to another server, not followed
+    Refused,    // the service answered with an error
+    KeyRefused, // the service refused the key (the message says what to do)
+    Quota,      // the key has used up its quota
+    Parse,      // the answer could not be read
+    // Anything else:
+    Key,         // no key to reach the service with
+    Setting,     // a setting that cannot be used as it is
+    Language,    // the service has no model for the language
+    Device,      // the microphone or the audio system failed
+    Encoding,    // the audio could not be encoded
+    Interrupted, // the job was asked to stop
+    Unavailable, // no recognizer at all
+    Unexpected,  // anything else (out of memory, ...)
 };
 
+// Whether the failure is one of a request to the service.
+bool is_request_failure(RecognitionFailure kind);
+
+// The recognition kind of a failed HTTP exchange.
+RecognitionFailure recognition_failure_of(NetworkFailure failure);
+
+template <typename T> using RecognitionResult = Result<T, RecognitionFailure>;
+
 // The transcript, or why there is none.
-using Transcription = Result<QString, RecognitionFailure>;
+using Transcription = RecognitionResult<QString>;
 
 // Microphone capture plus online recognition, used from one job's thread.
 // Blocking calls return early with a failure once the calling thread's
@@ -40,10 +63,14 @@ public:
     }
     // Also fails, before touching any device, when the recognizer is not
     // configured to reach its service.
-    virtual Result<void> open_microphone() = 0;
+    virtual RecognitionResult<void> open_microphone() = 0;
     // Waits for speech with no time-out and returns when the speaker pauses.
-    virtual Result<Utterance> capture_utterance() = 0;
+    virtual RecognitionResult<Utterance> capture_utterance() = 0;
     virtual Transcription transcribe(const Utterance &utterance, const QString &lang_code) = 0;
     // Never throws; failures here are dropped, the outcome was already reported.
     virtual void release_microphone() noexcept = 0;
 };
+
+// Where the dictation job gets its recognizer (speech_factory.h makes the
+// real one).
+using SpeechRecognizers = ServiceSeam<SpeechRecognizer>;

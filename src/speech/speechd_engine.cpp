@@ -124,24 +124,26 @@ SpeechdEngine::~SpeechdEngine()
     stop();
 }
 
-Result<SpeechdEngine::Connection *> SpeechdEngine::connection()
+SpeechResult<SpeechdEngine::Connection *> SpeechdEngine::connection()
 {
     if (!m_connection)
         m_connection = open_connection();
     if (!m_connection->spd)
-        return Failure(QStringLiteral("impossibile collegarsi a speech-dispatcher (%1)")
+        return Failure(SpeechFailure::Unreachable,
+                       QStringLiteral("impossibile collegarsi a speech-dispatcher (%1)")
                            .arg(m_connection->error));
     return m_connection.get();
 }
 
-Result<QStringList> SpeechdEngine::modules()
+SpeechResult<QStringList> SpeechdEngine::modules()
 {
-    const Result<Connection *> c = connection();
+    const SpeechResult<Connection *> c = connection();
     if (!c)
-        return Failure(c.error());
+        return c.failure();
     char **names = spd_list_modules((*c)->spd);
     if (!names)
-        return Failure(QStringLiteral("speech-dispatcher non ha elencato i moduli di sintesi"));
+        return Failure(SpeechFailure::Unreachable,
+                       QStringLiteral("speech-dispatcher non ha elencato i moduli di sintesi"));
     QStringList list;
     for (char **name = names; *name; ++name)
         list.append(QString::fromUtf8(*name));
@@ -149,14 +151,16 @@ Result<QStringList> SpeechdEngine::modules()
     return list;
 }
 
-Result<QList<VoiceInfo>> SpeechdEngine::module_voices(const QString &module)
+SpeechResult<QList<VoiceInfo>> SpeechdEngine::module_voices(const QString &module)
 {
     SPDConnection *spd = m_connection->spd;
     if (spd_set_output_module(spd, module.toUtf8().constData()) != 0)
-        return Failure(QStringLiteral("speech-dispatcher ha rifiutato il modulo %1").arg(module));
+        return Failure(SpeechFailure::Refused,
+                       QStringLiteral("speech-dispatcher ha rifiutato il modulo %1").arg(module));
     SPDVoice **listed = spd_list_synthesis_voices(spd);
     if (!listed)
         return Failure(
+            SpeechFailure::Unreachable,
             QStringLiteral("speech-dispatcher non ha elencato le voci del modulo %1").arg(module));
     QList<VoiceInfo> voices;
     QSet<QString> names;
@@ -175,11 +179,11 @@ Result<QList<VoiceInfo>> SpeechdEngine::module_voices(const QString &module)
     return voices;
 }
 
-QList<VoiceInfo> SpeechdEngine::voices()
+SpeechResult<QList<VoiceInfo>> SpeechdEngine::voices()
 {
-    const Result<QStringList> names = modules();
+    const SpeechResult<QStringList> names = modules();
     if (!names)
-        return {};
+        return names.failure();
     QList<VoiceInfo> all;
     for (const QString &module : *names) {
         if (const auto voices = module_voices(module))
@@ -189,10 +193,11 @@ QList<VoiceInfo> SpeechdEngine::voices()
     return all;
 }
 
-Result<void> SpeechdEngine::voice_is_installed(const SpeechdVoiceId &voice)
+SpeechResult<void> SpeechdEngine::voice_is_installed(const SpeechdVoiceId &voice)
 {
     const auto not_installed = [&voice] {
         return Failure(
+            SpeechFailure::NotInstalled,
             QStringLiteral("voce non installata: %1 (%2)").arg(voice.name, voice.module));
     };
     {
@@ -204,64 +209,70 @@ Result<void> SpeechdEngine::voice_is_installed(const SpeechdVoiceId &voice)
             return not_installed();
         }
     }
-    const Result<QList<VoiceInfo>> voices = module_voices(voice.module);
+    const SpeechResult<QList<VoiceInfo>> voices = module_voices(voice.module);
     if (!voices)
-        return Failure(voices.error());
+        return voices.failure();
     if (std::none_of(voices->cbegin(), voices->cend(),
                      [&](const VoiceInfo &v) { return v.name == voice.name; }))
         return not_installed();
     return {};
 }
 
-Result<void> SpeechdEngine::select_voice(const QString &id)
+SpeechResult<void> SpeechdEngine::select_voice(const QString &id)
 {
     const std::optional<SpeechdVoiceId> voice = parse_speechd_voice_id(id);
     if (!voice)
-        return Failure(QStringLiteral("voce sconosciuta: \"%1\"").arg(id));
-    const Result<QStringList> names = modules();
+        return Failure(SpeechFailure::NotInstalled,
+                       QStringLiteral("voce sconosciuta: \"%1\"").arg(id));
+    const SpeechResult<QStringList> names = modules();
     if (!names)
-        return Failure(names.error());
+        return names.failure();
     if (!names->contains(voice->module))
-        return Failure(QStringLiteral("modulo di sintesi non disponibile: %1").arg(voice->module));
-    if (Result<void> installed = voice_is_installed(*voice); !installed)
+        return Failure(SpeechFailure::NotInstalled,
+                       QStringLiteral("modulo di sintesi non disponibile: %1").arg(voice->module));
+    if (SpeechResult<void> installed = voice_is_installed(*voice); !installed)
         return installed;
     SPDConnection *spd = m_connection->spd;
     if (spd_set_output_module(spd, voice->module.toUtf8().constData()) != 0)
         return Failure(
+            SpeechFailure::Refused,
             QStringLiteral("speech-dispatcher ha rifiutato il modulo %1").arg(voice->module));
     if (spd_set_synthesis_voice(spd, voice->name.toUtf8().constData()) != 0)
         return Failure(
+            SpeechFailure::Refused,
             QStringLiteral("speech-dispatcher ha rifiutato la voce %1").arg(voice->name));
     return {};
 }
 
-Result<void> SpeechdEngine::set_rate(int rate)
+SpeechResult<void> SpeechdEngine::set_rate(int rate)
 {
-    const Result<Connection *> c = connection();
+    const SpeechResult<Connection *> c = connection();
     if (!c)
-        return Failure(c.error());
-    if (spd_set_voice_rate((*c)->spd, speechd_rate(rate)) != 0)
-        return Failure(QStringLiteral("speech-dispatcher ha rifiutato la velocità %1").arg(rate));
+        return c.failure();
+    if (spd_set_voice_rate((*c)->spd, engine_rate_percent(rate)) != 0)
+        return Failure(SpeechFailure::Refused,
+                       QStringLiteral("speech-dispatcher ha rifiutato la velocità %1").arg(rate));
     return {};
 }
 
-Result<void> SpeechdEngine::say(const QString &text)
+SpeechResult<void> SpeechdEngine::say(const QString &text)
 {
-    const Result<Connection *> c = connection();
+    const SpeechResult<Connection *> c = connection();
     if (!c)
-        return Failure(c.error());
+        return c.failure();
     const int message = spd_say((*c)->spd, SPD_MESSAGE, text.toUtf8().constData());
     if (message < 0)
-        return Failure(QStringLiteral("speech-dispatcher ha rifiutato il testo"));
+        return Failure(SpeechFailure::Refused,
+                       QStringLiteral("speech-dispatcher ha rifiutato il testo"));
     m_message = message;
     return {};
 }
 
-Result<void> SpeechdEngine::wait_until_spoken(int timeout_ms)
+SpeechResult<void> SpeechdEngine::wait_until_spoken(int timeout_ms)
 {
-    const Result<Connection *> connected = connection();
+    const SpeechResult<Connection *> connected = connection();
     if (!connected)
-        return Failure(connected.error());
+        return connected.failure();
     if (m_message < 0)
         return {};
     Connection *c = *connected;
@@ -275,17 +286,18 @@ Result<void> SpeechdEngine::wait_until_spoken(int timeout_ms)
         }
         if (c->progress->cancelled.contains(message)) {
             m_message = -1;
-            return Failure(QStringLiteral("la lettura è stata annullata da speech-dispatcher"));
+            return Failure(SpeechFailure::Cancelled,
+                           QStringLiteral("la lettura è stata annullata da speech-dispatcher"));
         }
         if (QThread::currentThread()->isInterruptionRequested()) {
             lock.unlock();
             stop();
-            return Failure(QStringLiteral("lettura interrotta"));
+            return Failure(SpeechFailure::Interrupted, QStringLiteral("lettura interrotta"));
         }
         if (std::chrono::steady_clock::now() >= deadline) {
             lock.unlock();
             stop();
-            return Failure(speech_timed_out_reason(timeout_ms));
+            return speech_timed_out(timeout_ms);
         }
         c->progress->changed.wait_for(lock, kPollInterval);
     }

@@ -15,20 +15,20 @@ public:
     SpeechdEngine(const SpeechdEngine &) = delete;
     SpeechdEngine &operator=(const SpeechdEngine &) = delete;
 
-    QList<VoiceInfo> voices() override;
-    Result<void> select_voice(const QString &id) override;
-    Result<void> set_rate(int rate) override;
-    Result<void> say(const QString &text) override;
-    Result<void> wait_until_spoken(int timeout_ms) override;
+    SpeechResult<QList<VoiceInfo>> voices() override;
+    SpeechResult<void> select_voice(const QString &id) override;
+    SpeechResult<void> set_rate(int rate) override;
+    SpeechResult<void> say(const QString &text) override;
+    SpeechResult<void> wait_until_spoken(int timeout_ms) override;
     void stop() override;
 
     struct Connection;
 
 private:
-    Result<Connection *> connection();
-    Result<QStringList> modules();
-    Result<QList<VoiceInfo>> module_voices(const QString &module);
-    Result<void> voice_is_installed(const SpeechdVoiceId &voice);
+    SpeechResult<Connection *> connection();
+    SpeechResult<QStringList> modules();
+    SpeechResult<QList<VoiceInfo>> module_voices(const QString &module);
+    SpeechResult<void> voice_is_installed(const SpeechdVoiceId &voice);
 
     std::shared_ptr<Connection> m_connection;
     long long m_message = -1; // id of the text being spoken

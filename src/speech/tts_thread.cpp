@@ -1,9 +1,9 @@
 #include "tts_thread.h"
 
-#include "platform/services.h"
+#include "platform/unexpected_failure.h"
 #include "speech_engine.h"
-#include "voice_catalog.h"
 #include "speech_rate.h"
+#include "voice_catalog.h"
 
 #include <algorithm>
 #include <limits>
@@ -42,23 +42,12 @@ TTSThread::TTSThread(QString text, QString voice_id, int voice_speed)
 
 void TTSThread::run()
 {
-    const std::unique_ptr<SpeechEngine> engine = current_services().speech_engine();
-    if (!engine) {
-        emit error(
-            speech_error_message(QStringLiteral("nessun motore di sintesi vocale disponibile")));
-        return;
+    SpeechResult<void> spoken;
+    try {
+        spoken = speak();
+    } catch (...) {
+        spoken = Failure(SpeechFailure::Unexpected, unexpected_failure_reason());
     }
-    Result<void> spoken = engine->select_voice(voice_id);
-    // The voice chosen from the kept listing is gone: list afresh next time.
-    if (!spoken)
-        VoiceCatalog::mark_stale();
-    if (spoken)
-        spoken = engine->set_rate(voice_speed);
-    if (spoken)
-        spoken = engine->say(text);
-    if (spoken)
-        spoken = engine->wait_until_spoken(speech_watchdog_ms(text.size(), voice_speed));
-    engine->stop();
     // Asked to stop by a closing window: the window no longer listens.
     if (isInterruptionRequested())
         return;
@@ -67,4 +56,24 @@ void TTSThread::run()
         return;
     }
     emit finished();
+}
+
+SpeechResult<void> TTSThread::speak()
+{
+    const std::unique_ptr<SpeechEngine> engine = SpeechEngines::make();
+    if (!engine)
+        return Failure(SpeechFailure::Unavailable,
+                       QStringLiteral("nessun motore di sintesi vocale disponibile"));
+    SpeechResult<void> spoken = engine->select_voice(voice_id);
+    // The voice chosen from the kept listing is gone: list afresh next time.
+    if (!spoken && spoken.kind() == SpeechFailure::NotInstalled)
+        VoiceCatalog::mark_stale();
+    if (spoken)
+        spoken = engine->set_rate(voice_speed);
+    if (spoken)
+        spoken = engine->say(text);
+    if (spoken)
+        spoken = engine->wait_until_spoken(speech_watchdog_ms(text.size(), voice_speed));
+    engine->stop();
+    return spoken;
 }

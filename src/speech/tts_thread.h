@@ -1,5 +1,7 @@
 #pragma once
 
+#include "speech_engine.h"
+
 #include <QString>
 #include <QThread>
 
@@ -22,7 +24,11 @@ signals:
     void error(const QString &error_message);
 
 protected:
+    // Catches everything its work throws and reports it as an error.
     void run() override;
+
+private:
+    SpeechResult<void> speak();
 };
 
 // The job's error message for a failure's reason: "Errore sintesi vocale: {reason}".

@@ -1,6 +1,5 @@
 #include "voice_catalog.h"
 
-#include "platform/services.h"
 #include "speech_engine.h"
 #include "voice_order.h"
 
@@ -21,12 +20,13 @@ std::atomic<int> g_running{0};
 std::shared_ptr<const VoiceListing> list_voices()
 {
     auto listing = std::make_shared<VoiceListing>();
-    // Made and used on this thread only, like a job's engine. The services
-    // may have been taken away meanwhile; the listing is then dropped anyway.
-    const Services services = current_services();
-    if (services.speech_engine) {
-        if (const std::unique_ptr<SpeechEngine> engine = services.speech_engine())
-            listing->voices = engine->voices();
+    // Made and used on this thread only, like a job's engine. The engines
+    // may have been replaced meanwhile; the listing is then dropped anyway.
+    if (const std::unique_ptr<SpeechEngine> engine = SpeechEngines::make()) {
+        SpeechResult<QList<VoiceInfo>> voices = engine->voices();
+        listing->listed = voices.ok();
+        if (voices)
+            listing->voices = std::move(voices).value();
     }
     listing->labels.reserve(listing->voices.size());
     listing->search_texts.reserve(listing->voices.size());
@@ -86,7 +86,7 @@ std::shared_ptr<const VoiceListing> VoiceCatalog::listing() const
 {
     // A listing made through services since replaced says nothing of the
     // voices the current ones offer.
-    return m_generation == services_generation() ? m_listing : nullptr;
+    return m_generation == SpeechEngines::generation() ? m_listing : nullptr;
 }
 
 void VoiceCatalog::mark_stale()
@@ -105,12 +105,12 @@ void VoiceCatalog::refresh_if_stale()
     // one that is only old is, and is replaced when the next one is ready.
     if (g_stale.exchange(false))
         m_listing.reset();
-    const quint64 generation = services_generation();
+    const quint64 generation = SpeechEngines::generation();
     if (m_running && m_running_generation == generation)
         return;
-    // No voices at all more likely means the service was not reachable than
-    // a system without voices: that is not kept, and asked again next time.
-    const bool fresh = m_listing && !m_listing->voices.isEmpty() && m_generation == generation &&
+    // A listing that failed (the service could not be asked) is shown as
+    // empty, and asked again next time.
+    const bool fresh = m_listing && m_listing->listed && m_generation == generation &&
                        std::chrono::steady_clock::now() - m_listed_at < kMaxAge;
     if (fresh)
         return;
@@ -142,7 +142,7 @@ void VoiceCatalog::take(std::shared_ptr<const VoiceListing> listing, quint64 gen
 {
     if (generation == m_running_generation)
         m_running = false;
-    if (generation != services_generation()) {
+    if (generation != SpeechEngines::generation()) {
         refresh_if_stale();
         return;
     }

@@ -12,6 +12,7 @@
 // engine's order (Italian first), with labels, folded search texts and, for
 // each voice, the voice it is a variant of (-1 for none).
 struct VoiceListing {
+    bool listed = false; // the engine answered; else voices is empty
     QList<VoiceInfo> voices;
     QStringList labels;
     QStringList search_texts;

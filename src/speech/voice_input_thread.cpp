@@ -1,42 +1,31 @@
 #include "voice_input_thread.h"
 
-#include "platform/services.h"
-
-#include <exception>
+#include "platform/unexpected_failure.h"
 
 namespace {
-
-Failure<RecognitionFailure> other_failure(const QString &reason)
-{
-    return Failure(RecognitionFailure{RecognitionFailure::Kind::Other, reason});
-}
 
 // Capture and transcription, on an open microphone. The microphone is let go
 // of as soon as the utterance is in, not held through the upload.
 Transcription listen_and_transcribe(SpeechRecognizer &recognizer, const QString &lang_code,
                                     bool *released)
 {
-    const Result<Utterance> utterance = recognizer.capture_utterance();
+    const RecognitionResult<Utterance> utterance = recognizer.capture_utterance();
     recognizer.release_microphone();
     *released = true;
     if (!utterance)
-        return other_failure(utterance.error());
+        return utterance.failure();
     return recognizer.transcribe(*utterance, lang_code);
 }
 
 } // namespace
 
-QString dictation_error_message(const RecognitionFailure &failure)
+QString dictation_error_message(const Failure<RecognitionFailure> &failure)
 {
-    switch (failure.kind) {
-    case RecognitionFailure::Kind::Unintelligible:
+    if (failure.kind == RecognitionFailure::Unintelligible)
         return QStringLiteral("Impossibile capire l'audio");
-    case RecognitionFailure::Kind::RequestFailed:
-        return QStringLiteral("Errore nell'elaborazione dell'audio: ") + failure.reason;
-    case RecognitionFailure::Kind::Other:
-        break;
-    }
-    return QStringLiteral("Errore: ") + failure.reason;
+    if (is_request_failure(failure.kind))
+        return QStringLiteral("Errore nell'elaborazione dell'audio: ") + failure.message;
+    return QStringLiteral("Errore: ") + failure.message;
 }
 
 VoiceInputThread::VoiceInputThread(QString lang_code, QObject *parent)
@@ -59,7 +48,7 @@ void VoiceInputThread::report(const Transcription &outcome)
     if (outcome)
         emit result(*outcome);
     else
-        emit error(dictation_error_message(outcome.error()));
+        emit error(dictation_error_message(outcome.failure()));
 }
 
 void VoiceInputThread::run()
@@ -68,25 +57,25 @@ void VoiceInputThread::run()
     bool opened = false;
     bool released = false;
     try {
-        recognizer = current_services().speech_recognizer();
+        recognizer = SpeechRecognizers::make();
         if (!recognizer) {
-            report(other_failure(QStringLiteral("riconoscimento vocale non disponibile.")));
+            report(Failure(RecognitionFailure::Unavailable,
+                           QStringLiteral("riconoscimento vocale non disponibile.")));
             return;
         }
         if (!recognizer->supports_language(lang_code)) {
-            report(other_failure(
-                QStringLiteral("il riconoscimento vocale non è disponibile per la lingua ") +
-                language_name + QLatin1Char('.')));
+            report(Failure(RecognitionFailure::Language,
+                           QStringLiteral("il riconoscimento vocale non è disponibile per la "
+                                          "lingua ") +
+                               language_name + QLatin1Char('.')));
             return;
         }
-        const Result<void> open = recognizer->open_microphone();
+        const RecognitionResult<void> open = recognizer->open_microphone();
         opened = open.ok();
         report(opened ? listen_and_transcribe(*recognizer, lang_code, &released)
-                      : Transcription(other_failure(open.error())));
-    } catch (const std::exception &e) {
-        report(other_failure(QString::fromLocal8Bit(e.what())));
+                      : Transcription(open.failure()));
     } catch (...) {
-        report(other_failure(QStringLiteral("errore imprevisto.")));
+        report(Failure(RecognitionFailure::Unexpected, unexpected_failure_reason()));
     }
     // Normally released right after the capture; here only if that was skipped.
     if (opened && !released)

@@ -23,6 +23,7 @@ signals:
     void error(const QString &error_message);
 
 protected:
+    // Catches everything its work throws and reports it as an error.
     void run() override;
 
 private:
@@ -30,4 +31,4 @@ private:
 };
 
 // The job's error message for a failure, with the prefix its kind calls for.
-QString dictation_error_message(const RecognitionFailure &failure);
+QString dictation_error_message(const Failure<RecognitionFailure> &failure);

@@ -29,8 +29,6 @@ void WebClientMemory::remember(const WebRoute &route)
 HttpLimits translation_limits()
 {
     HttpLimits limits;
-    limits.max_body_bytes = 1024 * 1024;
-    limits.inactivity_ms = 20000;
     limits.deadline_ms = 60000;
     return limits;
 }
@@ -46,32 +44,30 @@ GoogleTranslateClient::GoogleTranslateClient(TranslateSettings settings, HttpLim
 
 GoogleTranslateClient::~GoogleTranslateClient() = default;
 
-Result<QString> GoogleTranslateClient::translate(const QString &text, const QString &from,
-                                                 const QString &to)
+TranslationResult GoogleTranslateClient::translate(const QString &text, const QString &from,
+                                                   const QString &to)
 {
     // A malformed key never reaches a header.
-    if (const QString problem = m_settings.problem(); !problem.isNull())
-        return Failure(problem);
+    if (auto problem = m_settings.problem())
+        return *problem;
     if (m_settings.protocol != TranslateProtocol::Web)
-        return attempt(text, from, to, {}).reply;
+        return attempt(text, from, to, {});
 
-    std::optional<Attempt> last;
+    std::optional<TranslationResult> last;
     for (const WebRoute &route : m_memory->order(web_routes(m_settings))) {
         last = attempt(text, from, to, route);
-        if (last->blocked)
+        if (!*last && last->kind() == TranslationFailure::Blocked)
             continue;
-        if (last->reply)
+        if (*last)
             m_memory->remember(route);
         break;
     }
     // Every route blocked: the last refusal says what avoids the block.
-    return last->reply;
+    return std::move(*last);
 }
 
-GoogleTranslateClient::Attempt GoogleTranslateClient::attempt(const QString &text,
-                                                              const QString &from,
-                                                              const QString &to,
-                                                              const WebRoute &route)
+TranslationResult GoogleTranslateClient::attempt(const QString &text, const QString &from,
+                                                 const QString &to, const WebRoute &route)
 {
     const TranslateRequest built = build_translate_request(m_settings, text, from, to, route);
     QNetworkRequest request(built.url);
@@ -81,16 +77,11 @@ GoogleTranslateClient::Attempt GoogleTranslateClient::attempt(const QString &tex
     if (!m_settings.key.isEmpty())
         request.setRawHeader(QByteArrayLiteral("X-Goog-Api-Key"), m_settings.key);
 
-    const NetworkOutcome outcome = built.post
-                                       ? post_and_wait(*m_manager, request, built.body, m_limits)
-                                       : get_and_wait(*m_manager, request, m_limits);
-    if (outcome.failure != NetworkFailure::None)
-        return {Failure(outcome.transport_error)};
-    if (outcome.status != 200) {
-        const bool blocked = m_settings.protocol == TranslateProtocol::Web &&
-                             is_block_answer(outcome.status, outcome.body);
-        return {Failure(describe_http_failure(m_settings.protocol, outcome.status, outcome.body)),
-                blocked};
-    }
-    return {parse_translate_answer(m_settings.protocol, outcome.body, text)};
+    const HttpResult answer = built.post ? post_and_wait(*m_manager, request, built.body, m_limits)
+                                         : get_and_wait(*m_manager, request, m_limits);
+    if (!answer)
+        return Failure(translation_failure_of(answer.kind()), answer.error());
+    if (answer->status != 200)
+        return describe_http_failure(m_settings.protocol, answer->status, answer->body);
+    return parse_translate_answer(m_settings.protocol, answer->body, text);
 }

@@ -27,7 +27,8 @@ private:
 };
 
 // Bounds of one chunk's exchange: its answer is well under 1 MiB and comes
-// within seconds.
+// within seconds, so only the whole exchange's deadline is shorter than the
+// helper's own.
 HttpLimits translation_limits();
 
 // Google Translate over HTTPS. One network manager per client, so all chunks
@@ -41,15 +42,12 @@ public:
 
     // On the keyless endpoint each route is tried at most once, in order,
     // while the service answers with its block page; nothing is asked again.
-    Result<QString> translate(const QString &text, const QString &from, const QString &to) override;
+    TranslationResult translate(const QString &text, const QString &from,
+                                const QString &to) override;
 
 private:
-    struct Attempt {
-        Result<QString> reply;
-        bool blocked = false;
-    };
-    Attempt attempt(const QString &text, const QString &from, const QString &to,
-                    const WebRoute &route);
+    TranslationResult attempt(const QString &text, const QString &from, const QString &to,
+                              const WebRoute &route);
 
     TranslateSettings m_settings;
     HttpLimits m_limits;

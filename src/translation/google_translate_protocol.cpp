@@ -2,6 +2,7 @@
 
 #include "platform/google_api_error.h"
 #include "platform/settings.h"
+#include "translation_factory.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -24,10 +25,11 @@ QByteArray form_encode(const QList<std::pair<QString, QString>> &fields)
     return out;
 }
 
-Failure<QString> unexpected(const QString &what)
+Failure<TranslationFailure> unexpected(const QString &what)
 {
-    return Failure(QStringLiteral("il servizio ha dato una risposta non valida (") + what +
-                   QStringLiteral(")."));
+    return Failure(TranslationFailure::Parse,
+                   QStringLiteral("il servizio ha dato una risposta non valida (") + what +
+                       QStringLiteral(")."));
 }
 
 bool is_blank(const QString &text)
@@ -35,7 +37,7 @@ bool is_blank(const QString &text)
     return text.trimmed().isEmpty();
 }
 
-Result<QString> parse_web(const QByteArray &body, const QString &sent_text)
+TranslationResult parse_web(const QByteArray &body, const QString &sent_text)
 {
     QJsonParseError parse_error{};
     const QJsonDocument doc = QJsonDocument::fromJson(body, &parse_error);
@@ -58,7 +60,7 @@ Result<QString> parse_web(const QByteArray &body, const QString &sent_text)
     return text;
 }
 
-Result<QString> parse_cloud(const QByteArray &body, const QString &sent_text)
+TranslationResult parse_cloud(const QByteArray &body, const QString &sent_text)
 {
     QJsonParseError parse_error{};
     const QJsonDocument doc = QJsonDocument::fromJson(body, &parse_error);
@@ -117,14 +119,15 @@ QStringList parse_web_clients(const QString &list)
 
 TranslateSettings TranslateSettings::from_environment()
 {
+    declare_translation_settings();
     TranslateSettings settings;
-    settings.key = service_setting("TRADUTTORE_TRANSLATE_KEY").trimmed();
+    settings.key = service_setting(kTranslateKeySetting).trimmed();
     settings.protocol = settings.key.isEmpty() ? TranslateProtocol::Web : TranslateProtocol::Cloud;
     const QStringList clients =
-        parse_web_clients(QString::fromUtf8(service_setting("TRADUTTORE_TRANSLATE_CLIENT")));
+        parse_web_clients(QString::fromUtf8(service_setting(kTranslateClientSetting)));
     if (!clients.isEmpty())
         settings.web_clients = clients;
-    const QString override_url = QString::fromUtf8(service_setting("TRADUTTORE_TRANSLATE_URL"));
+    const QString override_url = QString::fromUtf8(service_setting(kTranslateUrlSetting));
     if (!override_url.isEmpty())
         settings.url = QUrl(override_url);
     else if (settings.protocol == TranslateProtocol::Cloud)
@@ -132,12 +135,14 @@ TranslateSettings TranslateSettings::from_environment()
     return settings;
 }
 
-QString TranslateSettings::problem() const
+std::optional<Failure<TranslationFailure>> TranslateSettings::problem() const
 {
     if (protocol == TranslateProtocol::Cloud && !is_valid_key(key))
-        return QStringLiteral("la chiave impostata in TRADUTTORE_TRANSLATE_KEY non è valida: una "
-                              "chiave contiene solo lettere, cifre, \"_\" e \"-\".");
-    return {};
+        return Failure(TranslationFailure::Key,
+                       QStringLiteral("la chiave impostata in TRADUTTORE_TRANSLATE_KEY non è "
+                                      "valida: una chiave contiene solo lettere, cifre, \"_\" e "
+                                      "\"-\"."));
+    return std::nullopt;
 }
 
 QString service_language_code(const QString &catalogue_code)
@@ -213,8 +218,8 @@ TranslateRequest build_translate_request(const TranslateSettings &settings, cons
     return request;
 }
 
-Result<QString> parse_translate_answer(TranslateProtocol protocol, const QByteArray &body,
-                                       const QString &sent_text)
+TranslationResult parse_translate_answer(TranslateProtocol protocol, const QByteArray &body,
+                                         const QString &sent_text)
 {
     return protocol == TranslateProtocol::Web ? parse_web(body, sent_text)
                                               : parse_cloud(body, sent_text);
@@ -227,38 +232,49 @@ bool is_block_answer(int status, const QByteArray &body)
                              looks_like_block_page(body));
 }
 
-QString describe_http_failure(TranslateProtocol protocol, int status, const QByteArray &body)
+Failure<TranslationFailure> describe_http_failure(TranslateProtocol protocol, int status,
+                                                  const QByteArray &body)
 {
     const QJsonObject error = error_object(body);
     const QString message = error.value(u"message").toString();
     if (protocol == TranslateProtocol::Cloud) {
         // The user's own key is in use: what to do with it, never "set a key".
-        const QString advice = google_key_advice(read_google_api_error(status, body), status,
-                                                 QStringLiteral("TRADUTTORE_TRANSLATE_KEY"),
-                                                 QStringLiteral("Cloud Translation API"));
+        const GoogleApiError api_error = read_google_api_error(status, body);
+        const QString advice =
+            google_key_advice(api_error, status, QStringLiteral("TRADUTTORE_TRANSLATE_KEY"),
+                              QStringLiteral("Cloud Translation API"));
         if (!advice.isNull())
-            return advice;
+            return Failure(api_error.problem == GoogleKeyProblem::Quota ? TranslationFailure::Quota
+                                                                        : TranslationFailure::Key,
+                           advice);
     }
     if (is_block_answer(status, body)) {
         // Waiting a little does not lift such a block, and asking again makes it last.
         if (protocol == TranslateProtocol::Web)
-            return QStringLiteral("il servizio gratuito di Google Traduttore ha rifiutato per ora "
-                                  "le richieste da questo computer ") +
-                   http_text(status) +
-                   QStringLiteral(". Lo evita una chiave di Google Cloud Translation impostata in "
-                                  "TRADUTTORE_TRANSLATE_KEY, oppure il motore LibreTranslate "
-                                  "(TRADUTTORE_TRANSLATE_ENGINE=libretranslate).");
-        return QStringLiteral("il servizio rifiuta per ora le richieste da questo indirizzo ") +
-               http_text(status) + QStringLiteral(". Riprova più tardi.");
+            return Failure(TranslationFailure::Blocked,
+                           QStringLiteral("il servizio gratuito di Google Traduttore ha rifiutato "
+                                          "per ora le richieste da questo computer ") +
+                               http_text(status) +
+                               QStringLiteral(". Lo evita una chiave di Google Cloud Translation "
+                                              "impostata in TRADUTTORE_TRANSLATE_KEY, oppure il "
+                                              "motore LibreTranslate "
+                                              "(TRADUTTORE_TRANSLATE_ENGINE=libretranslate)."));
+        return Failure(TranslationFailure::Blocked,
+                       QStringLiteral("il servizio rifiuta per ora le richieste da questo "
+                                      "indirizzo ") +
+                           http_text(status) + QStringLiteral(". Riprova più tardi."));
     }
     if (!message.isEmpty()) {
         const QString reason = error.value(u"status").toString();
-        return QStringLiteral("il servizio ha rifiutato la richiesta (HTTP ") +
-               QString::number(status) + (reason.isEmpty() ? QString() : u' ' + reason) +
-               QStringLiteral("): ") + message;
+        return Failure(TranslationFailure::Refused,
+                       QStringLiteral("il servizio ha rifiutato la richiesta (HTTP ") +
+                           QString::number(status) +
+                           (reason.isEmpty() ? QString() : u' ' + reason) + QStringLiteral("): ") +
+                           message);
     }
-    return QStringLiteral("il servizio ha risposto con l'errore HTTP ") + QString::number(status) +
-           u'.';
+    return Failure(TranslationFailure::Refused,
+                   QStringLiteral("il servizio ha risposto con l'errore HTTP ") +
+                       QString::number(status) + u'.');
 }
 
 QString decode_html_entities(const QString &text)

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "platform/result.h"
+#include "translation_client.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <optional>
 
 // Request building and answer parsing for Google's two translation protocols,
 // kept free of networking so they can be checked against recorded answers.
@@ -42,13 +43,12 @@ struct TranslateSettings {
     QStringList web_clients = default_web_clients();
     QList<QUrl> web_endpoints = default_web_endpoints();
 
-    // From TRADUTTORE_TRANSLATE_KEY / TRADUTTORE_TRANSLATE_URL /
-    // TRADUTTORE_TRANSLATE_CLIENT, in the environment or the configuration
-    // file.
+    // From the translation settings (translation_factory.h), in the
+    // environment or the configuration file.
     static TranslateSettings from_environment();
 
-    // Italian reason why no request can be made, or a null string.
-    QString problem() const;
+    // Why no request can be made (Key), or nothing.
+    std::optional<Failure<TranslationFailure>> problem() const;
 };
 
 // One keyless request's endpoint and client id.
@@ -88,16 +88,18 @@ TranslateRequest build_translate_request(const TranslateSettings &settings, cons
 // Parses a 200 answer body to the request that carried sent_text into the
 // translated text. An empty translation of a text that is not blank is no
 // translation.
-Result<QString> parse_translate_answer(TranslateProtocol protocol, const QByteArray &body,
-                                       const QString &sent_text);
+TranslationResult parse_translate_answer(TranslateProtocol protocol, const QByteArray &body,
+                                         const QString &sent_text);
 
 // Whether an answer of the keyless endpoint means "this client id is blocked
 // from here for now": a 429, or a 403 or 503 with an HTML page.
 bool is_block_answer(int status, const QByteArray &body);
 
-// Italian reason for a non-200 answer, from its status and body. On the
-// keyless endpoint a block answer is the reason of the last route tried.
-QString describe_http_failure(TranslateProtocol protocol, int status, const QByteArray &body);
+// The failure a non-200 answer means, from its status and body: Key, Quota,
+// Blocked or Refused, with the Italian reason. On the keyless endpoint a
+// block answer is the reason of the last route tried.
+Failure<TranslationFailure> describe_http_failure(TranslateProtocol protocol, int status,
+                                                  const QByteArray &body);
 
 // Cloud v2 may put HTML entities in its text even with format=text.
 QString decode_html_entities(const QString &text);

@@ -49,55 +49,59 @@ LibreTranslateClient::LibreTranslateClient(LibreTranslateSettings settings, Http
 
 LibreTranslateClient::~LibreTranslateClient() = default;
 
-Result<LibreLanguages> LibreTranslateClient::languages()
+Result<LibreLanguages, TranslationFailure> LibreTranslateClient::languages()
 {
     if (std::optional<LibreLanguages> known = m_memory->languages(m_settings.url))
         return *known;
     const QNetworkRequest request(
         libretranslate_endpoint(m_settings.url, QStringLiteral("languages")));
-    const NetworkOutcome outcome = get_and_wait(*m_manager, request, m_limits);
-    if (outcome.failure != NetworkFailure::None)
-        return Failure(outcome.transport_error);
-    if (outcome.status != 200)
-        return Failure(describe_libretranslate_failure(outcome.status, outcome.body,
-                                                       !m_settings.key.isEmpty()));
-    Result<LibreLanguages> parsed = parse_libretranslate_languages(outcome.body);
+    const HttpResult answer = get_and_wait(*m_manager, request, m_limits);
+    if (!answer)
+        return Failure(translation_failure_of(answer.kind()), answer.error());
+    if (answer->status != 200)
+        return describe_libretranslate_failure(answer->status, answer->body,
+                                               !m_settings.key.isEmpty());
+    Result<LibreLanguages, TranslationFailure> parsed =
+        parse_libretranslate_languages(answer->body);
     if (parsed)
         m_memory->remember(m_settings.url, *parsed);
     return parsed;
 }
 
-Result<QString> LibreTranslateClient::translate(const QString &text, const QString &from,
-                                                const QString &to)
+TranslationResult LibreTranslateClient::translate(const QString &text, const QString &from,
+                                                  const QString &to)
 {
-    if (const QString problem = m_settings.problem(); !problem.isNull())
-        return Failure(problem);
-    const Result<LibreLanguages> served = languages();
+    if (auto problem = m_settings.problem())
+        return *problem;
+    const Result<LibreLanguages, TranslationFailure> served = languages();
     if (!served)
-        return Failure(served.error());
+        return served.failure();
     const QString source = served_code(*served, from);
     if (source.isNull())
-        return Failure(QStringLiteral("il server LibreTranslate non offre la lingua \"") +
-                       display_name(from) + QStringLiteral("\"."));
+        return Failure(TranslationFailure::Language,
+                       QStringLiteral("il server LibreTranslate non offre la lingua \"") +
+                           display_name(from) + QStringLiteral("\"."));
     const QString target = served_code(*served, to);
     if (target.isNull())
-        return Failure(QStringLiteral("il server LibreTranslate non offre la lingua \"") +
-                       display_name(to) + QStringLiteral("\"."));
+        return Failure(TranslationFailure::Language,
+                       QStringLiteral("il server LibreTranslate non offre la lingua \"") +
+                           display_name(to) + QStringLiteral("\"."));
     const QStringList targets = served->targets.value(source);
     if (source != target && !targets.isEmpty() && !targets.contains(target))
-        return Failure(QStringLiteral("il server LibreTranslate non traduce da ") +
-                       display_name(from) + QStringLiteral(" a ") + display_name(to) + u'.');
+        return Failure(TranslationFailure::Language,
+                       QStringLiteral("il server LibreTranslate non traduce da ") +
+                           display_name(from) + QStringLiteral(" a ") + display_name(to) + u'.');
 
     QNetworkRequest request(libretranslate_endpoint(m_settings.url, QStringLiteral("translate")));
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-www-form-urlencoded;charset=UTF-8"));
-    const NetworkOutcome outcome =
+    const HttpResult answer =
         post_and_wait(*m_manager, request,
                       build_libretranslate_body(text, source, target, m_settings.key), m_limits);
-    if (outcome.failure != NetworkFailure::None)
-        return Failure(outcome.transport_error);
-    if (outcome.status != 200)
-        return Failure(describe_libretranslate_failure(outcome.status, outcome.body,
-                                                       !m_settings.key.isEmpty()));
-    return parse_libretranslate_answer(outcome.body, text);
+    if (!answer)
+        return Failure(translation_failure_of(answer.kind()), answer.error());
+    if (answer->status != 200)
+        return describe_libretranslate_failure(answer->status, answer->body,
+                                               !m_settings.key.isEmpty());
+    return parse_libretranslate_answer(answer->body, text);
 }

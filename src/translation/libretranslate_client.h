@@ -34,10 +34,11 @@ public:
                                   std::shared_ptr<LibreLanguageMemory> memory = nullptr);
     ~LibreTranslateClient() override;
 
-    Result<QString> translate(const QString &text, const QString &from, const QString &to) override;
+    TranslationResult translate(const QString &text, const QString &from,
+                                const QString &to) override;
 
 private:
-    Result<LibreLanguages> languages();
+    Result<LibreLanguages, TranslationFailure> languages();
 
     LibreTranslateSettings m_settings;
     HttpLimits m_limits;

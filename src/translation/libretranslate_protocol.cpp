@@ -1,6 +1,7 @@
 #include "libretranslate_protocol.h"
 
 #include "platform/settings.h"
+#include "translation_factory.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,10 +9,11 @@
 
 namespace {
 
-Failure<QString> unexpected(const QString &what)
+Failure<TranslationFailure> unexpected(const QString &what)
 {
-    return Failure(QStringLiteral("il server LibreTranslate ha dato una risposta non valida (") +
-                   what + QStringLiteral(")."));
+    return Failure(TranslationFailure::Parse,
+                   QStringLiteral("il server LibreTranslate ha dato una risposta non valida (") +
+                       what + QStringLiteral(")."));
 }
 
 QString server_text(const QByteArray &body)
@@ -24,29 +26,36 @@ QString server_text(const QByteArray &body)
 
 LibreTranslateSettings LibreTranslateSettings::from_environment()
 {
+    declare_translation_settings();
     LibreTranslateSettings settings;
-    const QByteArray url = service_setting("TRADUTTORE_LIBRETRANSLATE_URL").trimmed();
+    const QByteArray url = service_setting(kLibreTranslateUrlSetting).trimmed();
     if (!url.isEmpty())
         settings.url = QUrl(QString::fromUtf8(url), QUrl::StrictMode);
-    settings.key = service_setting("TRADUTTORE_LIBRETRANSLATE_KEY").trimmed();
+    settings.key = service_setting(kLibreTranslateKeySetting).trimmed();
     return settings;
 }
 
-QString LibreTranslateSettings::problem() const
+std::optional<Failure<TranslationFailure>> LibreTranslateSettings::problem() const
 {
+    const auto setting = [](QString text) {
+        return Failure(TranslationFailure::Setting, std::move(text));
+    };
     if (url.isEmpty())
-        return QStringLiteral("il motore LibreTranslate non sa a quale server rivolgersi: imposta "
-                              "TRADUTTORE_LIBRETRANSLATE_URL con il suo indirizzo (per esempio "
-                              "http://localhost:5000).");
+        return setting(
+            QStringLiteral("il motore LibreTranslate non sa a quale server rivolgersi: imposta "
+                           "TRADUTTORE_LIBRETRANSLATE_URL con il suo indirizzo (per esempio "
+                           "http://localhost:5000)."));
     if (!url.isValid() || url.isRelative() ||
         (url.scheme() != u"http" && url.scheme() != u"https") || url.host().isEmpty())
-        return QStringLiteral("l'indirizzo in TRADUTTORE_LIBRETRANSLATE_URL non è valido: serve "
-                              "un indirizzo http:// o https://, per esempio "
-                              "http://localhost:5000.");
+        return setting(QStringLiteral("l'indirizzo in TRADUTTORE_LIBRETRANSLATE_URL non è valido: "
+                                      "serve un indirizzo http:// o https://, per esempio "
+                                      "http://localhost:5000."));
     if (!key.isEmpty() && !is_valid_key(key))
-        return QStringLiteral("la chiave impostata in TRADUTTORE_LIBRETRANSLATE_KEY non è valida: "
-                              "una chiave contiene solo lettere, cifre, \"_\" e \"-\".");
-    return {};
+        return Failure(TranslationFailure::Key,
+                       QStringLiteral("la chiave impostata in TRADUTTORE_LIBRETRANSLATE_KEY non è "
+                                      "valida: una chiave contiene solo lettere, cifre, \"_\" e "
+                                      "\"-\"."));
+    return std::nullopt;
 }
 
 QUrl libretranslate_endpoint(const QUrl &server, const QString &operation)
@@ -77,7 +86,7 @@ QStringList libretranslate_codes(const QString &catalogue_code)
     return differing.value(catalogue_code, {catalogue_code});
 }
 
-Result<LibreLanguages> parse_libretranslate_languages(const QByteArray &body)
+Result<LibreLanguages, TranslationFailure> parse_libretranslate_languages(const QByteArray &body)
 {
     QJsonParseError parse_error{};
     const QJsonDocument doc = QJsonDocument::fromJson(body, &parse_error);
@@ -130,7 +139,7 @@ QByteArray build_libretranslate_body(const QString &text, const QString &source,
     return out;
 }
 
-Result<QString> parse_libretranslate_answer(const QByteArray &body, const QString &sent_text)
+TranslationResult parse_libretranslate_answer(const QByteArray &body, const QString &sent_text)
 {
     QJsonParseError parse_error{};
     const QJsonDocument doc = QJsonDocument::fromJson(body, &parse_error);
@@ -144,12 +153,15 @@ Result<QString> parse_libretranslate_answer(const QByteArray &body, const QStrin
     return translated.toString();
 }
 
-QString describe_libretranslate_failure(int status, const QByteArray &body, bool has_key)
+Failure<TranslationFailure> describe_libretranslate_failure(int status, const QByteArray &body,
+                                                            bool has_key)
 {
     const QString quoted = server_text(body);
     QString text;
+    TranslationFailure kind = TranslationFailure::Refused;
     switch (status) {
     case 403:
+        kind = TranslationFailure::Key;
         text = has_key ? QStringLiteral("il server LibreTranslate non accetta la chiave impostata "
                                         "in TRADUTTORE_LIBRETRANSLATE_KEY (HTTP 403): controllala "
                                         "con chi gestisce il server.")
@@ -157,6 +169,7 @@ QString describe_libretranslate_failure(int status, const QByteArray &body, bool
                                         "impostala in TRADUTTORE_LIBRETRANSLATE_KEY.");
         break;
     case 429:
+        kind = TranslationFailure::Quota;
         text = QStringLiteral("il server LibreTranslate limita il numero di richieste (HTTP 429): "
                               "aspetta un minuto prima di tradurre ancora, oppure chiedi una "
                               "chiave a chi gestisce il server.");
@@ -174,5 +187,5 @@ QString describe_libretranslate_failure(int status, const QByteArray &body, bool
     }
     if (!quoted.isEmpty())
         text += QStringLiteral(" Risposta del server: ") + quoted;
-    return text;
+    return Failure(kind, text);
 }

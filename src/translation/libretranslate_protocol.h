@@ -1,12 +1,13 @@
 #pragma once
 
-#include "platform/result.h"
+#include "translation_client.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <optional>
 
 // Request building and answer parsing for a LibreTranslate server, kept free
 // of networking: POST /translate (q, source, target, format, api_key) and
@@ -20,9 +21,9 @@ struct LibreTranslateSettings {
     // the environment or the configuration file.
     static LibreTranslateSettings from_environment();
 
-    // Italian reason why no request can be made, or a null string. Never
-    // quotes the key.
-    QString problem() const;
+    // Why no request can be made (Setting or Key), or nothing. Never quotes
+    // the key.
+    std::optional<Failure<TranslationFailure>> problem() const;
 };
 
 // The address of one of the server's operations ("translate", "languages"),
@@ -39,7 +40,7 @@ QStringList libretranslate_codes(const QString &catalogue_code);
 struct LibreLanguages {
     QHash<QString, QStringList> targets;
 };
-Result<LibreLanguages> parse_libretranslate_languages(const QByteArray &body);
+Result<LibreLanguages, TranslationFailure> parse_libretranslate_languages(const QByteArray &body);
 
 // The first of libretranslate_codes() that the server serves, or a null string.
 QString served_code(const LibreLanguages &languages, const QString &catalogue_code);
@@ -49,8 +50,10 @@ QByteArray build_libretranslate_body(const QString &text, const QString &source,
                                      const QString &target, const QByteArray &key);
 
 // A 200 answer {"translatedText": ...} to the request that carried sent_text.
-Result<QString> parse_libretranslate_answer(const QByteArray &body, const QString &sent_text);
+TranslationResult parse_libretranslate_answer(const QByteArray &body, const QString &sent_text);
 
-// Italian reason for a non-200 answer {"error": "..."}; the server's text is
-// quoted after it. has_key: whether a key was sent.
-QString describe_libretranslate_failure(int status, const QByteArray &body, bool has_key);
+// The failure a non-200 answer {"error": "..."} means (Key for 403, Quota for
+// 429, else Refused), with the Italian reason; the server's text is quoted
+// after it. has_key: whether a key was sent.
+Failure<TranslationFailure> describe_libretranslate_failure(int status, const QByteArray &body,
+                                                            bool has_key);

@@ -1,8 +1,34 @@
 #pragma once
 
+#include "platform/network_wait.h"
 #include "platform/result.h"
+#include "platform/service_seam.h"
 
 #include <QString>
+
+// What kind of failure kept a chunk from being translated.
+enum class TranslationFailure {
+    Network,     // no answer came: unreachable, refused, TLS, proxy
+    TimedOut,    // the service went silent or outlasted its deadline
+    TooLarge,    // the answer passed its cap
+    CutOff,      // the answer ended before it was whole
+    Redirect,    // sent to another server, not followed
+    Interrupted, // the job was asked to stop
+    Blocked,     // the service refuses requests from here for now
+    Setting,     // a setting that cannot be used as it is
+    Language,    // the engine does not serve a language asked for
+    Key,         // the key set cannot be used
+    Quota,       // the user's key has used up its quota
+    Refused,     // the service answered with an error
+    Parse,       // the answer could not be read
+    Unavailable, // no translation service at all
+    Unexpected,  // anything else (out of memory, ...)
+};
+
+using TranslationResult = Result<QString, TranslationFailure>;
+
+// The translation kind of a failed HTTP exchange.
+TranslationFailure translation_failure_of(NetworkFailure failure);
 
 // Translates one chunk (at most 5000 code points) between catalogue codes.
 // Lives on the thread that created it. translate() blocks; it returns early
@@ -11,7 +37,11 @@
 class TranslationClient {
 public:
     virtual ~TranslationClient() = default;
-    // The translated text, or the Italian reason it could not be had.
-    virtual Result<QString> translate(const QString &text, const QString &from,
-                                      const QString &to) = 0;
+    // The translated text, or why it could not be had.
+    virtual TranslationResult translate(const QString &text, const QString &from,
+                                        const QString &to) = 0;
 };
+
+// Where the translation job gets its client (translation_factory.h makes the
+// real ones).
+using TranslationClients = ServiceSeam<TranslationClient>;

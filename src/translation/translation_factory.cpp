@@ -13,9 +13,9 @@ public:
         : m_reason(std::move(reason))
     {
     }
-    Result<QString> translate(const QString &, const QString &, const QString &) override
+    TranslationResult translate(const QString &, const QString &, const QString &) override
     {
-        return Failure(m_reason);
+        return Failure(TranslationFailure::Setting, m_reason);
     }
 
 private:
@@ -34,10 +34,20 @@ std::optional<TranslationEngine> parse_translation_engine(const QString &setting
     return std::nullopt;
 }
 
+void declare_translation_settings()
+{
+    declare_settings(
+        {QLatin1StringView(kTranslateEngineSetting), QLatin1StringView(kTranslateKeySetting),
+         QLatin1StringView(kTranslateUrlSetting), QLatin1StringView(kTranslateClientSetting),
+         QLatin1StringView(kLibreTranslateUrlSetting),
+         QLatin1StringView(kLibreTranslateKeySetting)});
+}
+
 std::unique_ptr<TranslationClient> make_translation_client()
 {
+    declare_translation_settings();
     const std::optional<TranslationEngine> engine =
-        parse_translation_engine(QString::fromUtf8(service_setting("TRADUTTORE_TRANSLATE_ENGINE")));
+        parse_translation_engine(QString::fromUtf8(service_setting(kTranslateEngineSetting)));
     if (!engine)
         return std::make_unique<RefusingClient>(
             QStringLiteral("il valore di TRADUTTORE_TRANSLATE_ENGINE non è un motore di "

@@ -1,7 +1,7 @@
 #include "translation_thread.h"
 
 #include "chunking.h"
-#include "platform/services.h"
+#include "platform/unexpected_failure.h"
 #include "translation_client.h"
 
 TranslationThread::TranslationThread(QString text, QString lang_from, QString lang_to,
@@ -25,8 +25,16 @@ void TranslationThread::run()
         if (!isInterruptionRequested())
             emit error(translation_error_message(reason));
     };
+    try {
+        translate_all(fail);
+    } catch (...) {
+        fail(unexpected_failure_reason());
+    }
+}
 
-    std::unique_ptr<TranslationClient> client = current_services().translation_client();
+void TranslationThread::translate_all(const std::function<void(const QString &)> &fail)
+{
+    std::unique_ptr<TranslationClient> client = TranslationClients::make();
     if (!client) {
         fail(QStringLiteral("servizio di traduzione non disponibile."));
         return;
@@ -36,7 +44,7 @@ void TranslationThread::run()
     const int n = int(chunks.size());
     QString translation;
     for (int k = 1; k <= n; ++k) {
-        const Result<QString> reply = client->translate(chunks.at(k - 1), lang_from, lang_to);
+        const TranslationResult reply = client->translate(chunks.at(k - 1), lang_from, lang_to);
         if (!reply) {
             fail(reply.error());
             return;

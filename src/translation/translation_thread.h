@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QThread>
+#include <functional>
 
 // One translation request: cuts the text into chunks, translates them one
 // after another over one client, reports progress after each chunk.
@@ -21,7 +22,11 @@ signals:
     void error(const QString &error_message);
 
 protected:
+    // Catches everything its work throws and reports it as an error.
     void run() override;
+
+private:
+    void translate_all(const std::function<void(const QString &)> &fail);
 };
 
 // The job's error message for a failure's reason: "Errore di traduzione: {reason}".

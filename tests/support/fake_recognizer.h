@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/services.h"
+#include "app/services.h"
 #include "speech/speech_recognizer.h"
 
 #include <QMutex>
@@ -12,44 +12,38 @@
 #include <memory>
 
 // A transcription as test tables write it: what was heard, and its text (the
-// transcript or the failure's reason).
+// transcript or the failure's message). RequestFailed stands for a failed
+// request to the service, Other for any other failure.
 enum class Heard { Transcript, Unintelligible, RequestFailed, Other };
 Q_DECLARE_METATYPE(Heard)
 
 inline Transcription make_transcription(Heard heard, const QString &text)
 {
-    using Kind = RecognitionFailure::Kind;
     switch (heard) {
     case Heard::Transcript:
         return text;
     case Heard::Unintelligible:
-        return Failure(RecognitionFailure{Kind::Unintelligible, text});
+        return Failure(RecognitionFailure::Unintelligible, text);
     case Heard::RequestFailed:
-        return Failure(RecognitionFailure{Kind::RequestFailed, text});
+        return Failure(RecognitionFailure::Refused, text);
     case Heard::Other:
         break;
     }
-    return Failure(RecognitionFailure{Kind::Other, text});
+    return Failure(RecognitionFailure::Device, text);
 }
 
 inline Heard heard_of(const Transcription &transcription)
 {
     if (transcription)
         return Heard::Transcript;
-    switch (transcription.error().kind) {
-    case RecognitionFailure::Kind::Unintelligible:
+    if (transcription.kind() == RecognitionFailure::Unintelligible)
         return Heard::Unintelligible;
-    case RecognitionFailure::Kind::RequestFailed:
-        return Heard::RequestFailed;
-    case RecognitionFailure::Kind::Other:
-        break;
-    }
-    return Heard::Other;
+    return is_request_failure(transcription.kind()) ? Heard::RequestFailed : Heard::Other;
 }
 
 inline QString text_of(const Transcription &transcription)
 {
-    return transcription ? *transcription : transcription.error().reason;
+    return transcription ? *transcription : transcription.error();
 }
 
 // Shared between a test and the fake recognizers its dictations create.
@@ -95,23 +89,23 @@ public:
         return !m_state->unsupported_languages.contains(lang_code);
     }
 
-    Result<void> open_microphone() override
+    RecognitionResult<void> open_microphone() override
     {
         if (!m_state->open_ok)
-            return Failure(m_state->open_error);
+            return Failure(RecognitionFailure::Device, m_state->open_error);
         ++m_state->opened;
         return {};
     }
 
-    Result<Utterance> capture_utterance() override
+    RecognitionResult<Utterance> capture_utterance() override
     {
         m_state->capturing = true;
         const bool heard = wait_for_speech();
         m_state->capturing = false;
         if (!heard)
-            return Failure(QStringLiteral("interrotto"));
+            return Failure(RecognitionFailure::Interrupted, QStringLiteral("interrotto"));
         if (!m_state->capture_ok)
-            return Failure(m_state->capture_error);
+            return Failure(RecognitionFailure::Device, m_state->capture_error);
         return Utterance{QByteArray(3200, '\0')};
     }
 

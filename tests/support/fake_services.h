@@ -1,7 +1,6 @@
 #pragma once
 
-#include "platform/connectivity_probe.h"
-#include "platform/services.h"
+#include "app/services.h"
 #include "speech/speech_engine.h"
 #include "speech/speech_recognizer.h"
 #include "translation/translation_client.h"
@@ -31,8 +30,8 @@ struct FakeTranslationState {
         QString text, from, to;
     };
     // Default: brackets the chunk, so joins and chunk order are visible.
-    std::function<Result<QString>(const QString &text, int call)> answer =
-        [](const QString &text, int) { return Result<QString>('<' + text + '>'); };
+    std::function<TranslationResult(const QString &text, int call)> answer =
+        [](const QString &text, int) { return TranslationResult('<' + text + '>'); };
     bool gated = false; // when set, each call waits for one release()
     QSemaphore gate;
 
@@ -54,7 +53,8 @@ public:
     {
     }
 
-    Result<QString> translate(const QString &text, const QString &from, const QString &to) override
+    TranslationResult translate(const QString &text, const QString &from,
+                                const QString &to) override
     {
         int call = 0;
         {
@@ -65,7 +65,7 @@ public:
         if (m_state->gated) {
             while (!m_state->gate.tryAcquire(1, 20)) {
                 if (QThread::currentThread()->isInterruptionRequested())
-                    return Failure(QStringLiteral("interrotta"));
+                    return Failure(TranslationFailure::Interrupted, QStringLiteral("interrotta"));
             }
         }
         return m_state->answer(text, call);

@@ -1,13 +1,15 @@
 #pragma once
 
-#include "platform/services.h"
+#include "app/services.h"
 #include "speech/speech_engine.h"
 
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSemaphore>
 #include <QThread>
+#include <functional>
 #include <memory>
+#include <optional>
 
 // Shared between a test and the fake engines its window, dialogs and jobs open.
 struct FakeSpeechState {
@@ -21,8 +23,13 @@ struct FakeSpeechState {
     enum class Step { None, Select, Rate, Say, Wait };
 
     QList<VoiceInfo> voices; // also the ids select_voice accepts
+    // When set, voices() fails so.
+    std::optional<Failure<SpeechFailure>> listing_failure;
     Step failing_step = Step::None;
+    SpeechFailure failure_kind = SpeechFailure::Engine;
     QString failure = QStringLiteral("guasto finto");
+    // When set, the engine throws this at failing_step instead.
+    std::function<void()> throw_at_failing_step;
     bool gated = false; // when set, wait_until_spoken waits for one release()
     QSemaphore gate;
     bool listing_gated = false; // when set, voices() waits for one release_listing()
@@ -68,7 +75,7 @@ public:
         ++m_state->m_opened;
     }
 
-    QList<VoiceInfo> voices() override
+    SpeechResult<QList<VoiceInfo>> voices() override
     {
         {
             QMutexLocker lock(&m_state->mutex);
@@ -76,12 +83,14 @@ public:
         }
         if (m_state->listing_gated)
             m_state->listing_gate.acquire();
+        if (m_state->listing_failure)
+            return *m_state->listing_failure;
         return m_state->voices;
     }
 
-    Result<void> select_voice(const QString &id) override
+    SpeechResult<void> select_voice(const QString &id) override
     {
-        if (Result<void> step = outcome_of(FakeSpeechState::Step::Select); !step)
+        if (SpeechResult<void> step = outcome_of(FakeSpeechState::Step::Select); !step)
             return step;
         for (const VoiceInfo &voice : m_state->voices) {
             if (voice.id == id) {
@@ -89,19 +98,19 @@ public:
                 return {};
             }
         }
-        return Failure(QStringLiteral("voce sconosciuta: ") + id);
+        return Failure(SpeechFailure::NotInstalled, QStringLiteral("voce sconosciuta: ") + id);
     }
-    Result<void> set_rate(int rate) override
+    SpeechResult<void> set_rate(int rate) override
     {
         m_speech.rate = rate;
         return outcome_of(FakeSpeechState::Step::Rate);
     }
-    Result<void> say(const QString &text) override
+    SpeechResult<void> say(const QString &text) override
     {
         m_speech.text = text;
         return outcome_of(FakeSpeechState::Step::Say);
     }
-    Result<void> wait_until_spoken(int timeout_ms) override
+    SpeechResult<void> wait_until_spoken(int timeout_ms) override
     {
         m_speech.timeout_ms = timeout_ms;
         {
@@ -109,10 +118,10 @@ public:
             m_state->m_speeches.append(m_speech);
             m_state->m_speaking = true;
         }
-        Result<void> outcome = outcome_of(FakeSpeechState::Step::Wait);
+        SpeechResult<void> outcome = outcome_of(FakeSpeechState::Step::Wait);
         while (outcome && m_state->gated && !m_state->gate.tryAcquire(1, 20)) {
             if (QThread::currentThread()->isInterruptionRequested())
-                outcome = Failure(QStringLiteral("interrotta"));
+                outcome = Failure(SpeechFailure::Interrupted, QStringLiteral("interrotta"));
         }
         QMutexLocker lock(&m_state->mutex);
         m_state->m_speaking = false;
@@ -121,11 +130,13 @@ public:
     void stop() override {}
 
 private:
-    Result<void> outcome_of(FakeSpeechState::Step step)
+    SpeechResult<void> outcome_of(FakeSpeechState::Step step)
     {
         if (m_state->failing_step != step)
             return {};
-        return Failure(m_state->failure);
+        if (m_state->throw_at_failing_step)
+            m_state->throw_at_failing_step();
+        return Failure(m_state->failure_kind, m_state->failure);
     }
 
     std::shared_ptr<FakeSpeechState> m_state;

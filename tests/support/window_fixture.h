@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/main_window.h"
-#include "platform/services.h"
+#include "app/services.h"
 
 #include <QTest>
 #include <memory>
