@@ -19,13 +19,15 @@ qsizetype code_points(const QString &text)
     return points;
 }
 
-// Whether chunk holds a blank after which it could have ended: one followed
-// by a grapheme boundary.
-bool blank_to_end_at(const QString &chunk)
+// Whether the chunk of text in [start, end) holds a blank after which it
+// could have ended: one followed by a grapheme boundary. Boundaries are
+// judged in the whole text, as the chunker judges them: Qt reads a combining
+// mark after a blank at the very start of a string as a cluster of its own.
+bool blank_to_end_at(const QString &text, QTextBoundaryFinder &graphemes, qsizetype start,
+                     qsizetype end)
 {
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, chunk);
-    for (qsizetype i = 0; i + 1 < chunk.size(); ++i) {
-        if (!chunk.at(i).isSpace())
+    for (qsizetype i = start; i + 1 < end; ++i) {
+        if (!text.at(i).isSpace())
             continue;
         graphemes.setPosition(i + 1);
         if (graphemes.isAtBoundary())
@@ -54,7 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const QStringList chunks = split_into_chunks(text, limit);
     require(chunks.join(QString()) == text, "the chunks join back to the text");
-    for (qsizetype k = 0; k < chunks.size(); ++k) {
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    for (qsizetype k = 0; k < chunks.size(); start += chunks.at(k).size(), ++k) {
         const QString &chunk = chunks.at(k);
         require(!chunk.isEmpty(), "no chunk is empty", QString::number(k));
         require(code_points(chunk) <= limit, "no chunk is over the limit",
@@ -67,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     "no surrogate pair is cut", QString::number(k));
             const bool inside_word =
                 chunk.back().isLetterOrNumber() && chunks.at(k + 1).front().isLetterOrNumber();
-            require(!inside_word || !blank_to_end_at(chunk),
+            require(!inside_word || !blank_to_end_at(text, graphemes, start, start + chunk.size()),
                     "no chunk ends inside a word when a blank lies within the limit",
                     shown(chunk.right(40)) + QStringLiteral(" | ") +
                         shown(chunks.at(k + 1).left(20)));
