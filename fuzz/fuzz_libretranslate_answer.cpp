@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray body = input_bytes(data, size);
     const QJsonDocument doc = QJsonDocument::fromJson(body);
 
-    const Result<QString> answer = parse_libretranslate_answer(body, QStringLiteral("testo"));
+    const TranslationResult answer = parse_libretranslate_answer(body, QStringLiteral("testo"));
     if (answer) {
         require(doc.object().value(u"translatedText") == QJsonValue(*answer),
                 "the translation is the server's translatedText", shown(*answer));
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QJsonValue error = doc.object().value(u"error");
     for (const int status : {400, 403, 429, 500, 502}) {
         for (const bool has_key : {false, true}) {
-            const QString reason = describe_libretranslate_failure(status, body, has_key);
+            const QString reason = describe_libretranslate_failure(status, body, has_key).message;
             require(!reason.isEmpty(), "a refusal says why");
             if (error.isString() && !error.toString().isEmpty())
                 require(
@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
 
-    const Result<LibreLanguages> languages = parse_libretranslate_languages(body);
+    const Result<LibreLanguages, TranslationFailure> languages =
+        parse_libretranslate_languages(body);
     if (languages) {
         require(doc.isArray(), "languages come from a list");
         QStringList given;
