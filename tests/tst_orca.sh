@@ -364,8 +364,9 @@ if wait_until "$STEP_TIMEOUT_S" heard_since "$n" "Seleziona file di testo dialog
     wait_until "$STEP_TIMEOUT_S" heard_since "$m" "esempio.tx"
     said="$(said_since "$m")"
     echo "  shift+Tab: $(quote_all <<<"$said")"
-    if grep -qF -- " esempio.txt selected" <<<" $(tr '\n' ' ' <<<"$said")"; then
-        pass "the file chooser's file-name field is read with its whole text 'esempio.txt'"
+    # Its name first, then its whole text.
+    if grep -qF -- " esempio.txt selected" <<<" $(sed -n '/^Nome del file:/,$p' <<<"$said" | tr '\n' ' ')"; then
+        pass "the file chooser's file-name field is read by its name, then its whole text 'esempio.txt'"
     else
         fail "the file chooser's file-name field was not read with its whole text 'esempio.txt'"
     fi
@@ -410,16 +411,7 @@ if wait_until "$STEP_TIMEOUT_S" heard_since "$n" "Salva traduzione"; then
     m="$(count)"
     xdotool key Tab
     wait_until "$STEP_TIMEOUT_S" more_than "$m"
-    m="$(count)"
-    xdotool key shift+Tab
-    wait_until "$STEP_TIMEOUT_S" heard_since "$m" "Nome file:" "esempio.tx"
-    said="$(said_since "$m")"
-    echo "  shift+Tab: $(quote_all <<<"$said")"
-    if grep -qF -- " esempio.txt selected" <<<" $(tr '\n' ' ' <<<"$said")"; then
-        pass "the file-name prompt's field is read with its whole text 'esempio.txt'"
-    else
-        fail "the file-name prompt's field was not read with its whole text 'esempio.txt'"
-    fi
+    reads_whole shift+Tab "Nome file:" "" "esempio.txt"
     n="$(count)"
     xdotool key Return
     reads_box "$n" "Salvataggio riuscito"

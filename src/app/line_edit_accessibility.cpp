@@ -1,5 +1,7 @@
 #include "line_edit_accessibility.h"
 
+#include "line_edit_focus.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QFontMetrics>
@@ -239,6 +241,9 @@ QAccessibleInterface *line_edit_accessible(const QString &key, QObject *object)
     // The spin box reads its field's text through an interface of its own.
     if (!field || field->objectName() == QLatin1String("qt_spinbox_lineedit"))
         return nullptr;
+    // Made when an assistive tool first asks for the field: from then on
+    // Qt's own dialogs' fields too report their focus before their selection.
+    report_focus_before_caret(field);
     return new AccessibleLineEdit(field);
 }
 

@@ -71,5 +71,10 @@ protected:
 
 void report_focus_before_caret(QLineEdit *field)
 {
-    field->installEventFilter(new FocusBeforeCaret(field));
+    static const QString kName = QStringLiteral("focus_before_caret");
+    if (field->findChild<QObject *>(kName, Qt::FindDirectChildrenOnly))
+        return;
+    auto *filter = new FocusBeforeCaret(field);
+    filter->setObjectName(kName);
+    field->installEventFilter(filter);
 }

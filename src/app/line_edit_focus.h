@@ -10,4 +10,5 @@ class QLineEdit;
 // field select its text only after the focus has been reported, and drop
 // the selection on leaving only after the next control's focus has been,
 // while a screen reader is listening.
+// Once per field: a second call changes nothing.
 void report_focus_before_caret(QLineEdit *field);
