@@ -408,9 +408,12 @@ n="$(count)"
 xdotool key alt+s
 if wait_until "$STEP_TIMEOUT_S" heard_since "$n" "Salva traduzione"; then
     xdotool type --delay 30 "esempio.txt"
+    # To its OK button (announced: a key sent sooner may find Orca's focus
+    # still in the field, and the way back then goes unannounced).
     m="$(count)"
     xdotool key Tab
-    wait_until "$STEP_TIMEOUT_S" more_than "$m"
+    wait_until "$STEP_TIMEOUT_S" heard_since "$m" "OK push button" ||
+        fail "the prompt's OK button was not announced on Tab; Orca said: $(said_since "$m" | quote_all)"
     reads_whole shift+Tab "Nome file:" "" "esempio.txt"
     n="$(count)"
     xdotool key Return
