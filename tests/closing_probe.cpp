@@ -1,19 +1,18 @@
-// Runs the real window in a child process for the closing tests and the
-// screen-reader test. The real
-// services are used (configured from the environment) except the connectivity
-// probe, which never reaches out. Commands arrive on stdin, one per line:
+// The whole program, through its own entry point, in a child process for the
+// closing tests, the configuration and screen-reader tests: the real
+// services (configured from the environment) except the connectivity probe,
+// which never reaches out. Commands arrive on stdin, one per line:
 //   click <objectName>     clicks that button
 //   type <objectName> <t>  sets a line edit's text
 //   close                  closes the window as the title bar would
-// "ready" is printed once the window is shown, "abandoned <n>" once it is gone.
-// Every message box is printed as "box <title>\t<text>" and answered with OK
-// (with CLOSING_PROBE_DIALOGS=user only printed), and every new text of the
-// input field as "input <text>", so a test can follow what the user would see.
-#include "app/line_edit_accessibility.h"
+// "ready" is printed once the window is shown, "abandoned <n>" once it is
+// gone. With CLOSING_PROBE_STUCK_LISTING=1 the speech service never answers a
+// voice listing, as a hung one would ("listing" is printed when it is asked). Every message box is
+// printed as "box <title>\t<text>" and answered with OK, and every new text of the input field as
+// "input <text>", so a test can follow what the user would see.
 #include "app/main_window.h"
-#include "app/real_services.h"
-#include "app/toolkit_translation.h"
-#include "platform/settings.h"
+#include "app/program.h"
+#include "speech/speech_engine.h"
 #include "support/fake_services.h"
 #include "support/modal.h"
 
@@ -26,92 +25,132 @@
 #include <QTimer>
 #include <cstdio>
 #include <optional>
+#include <semaphore>
 #include <unistd.h>
 
-int main(int argc, char *argv[])
-{
-    // Before anything can start a child process that would inherit them.
-    take_keys_from_environment();
-    QApplication app(argc, argv);
-    install_toolkit_translation(app);
-    install_line_edit_accessibility();
-    Services services = real_services();
-    const bool connected = qEnvironmentVariable("CLOSING_PROBE_CONNECTED") != "0";
-    services.connectivity_probe = [connected] { return std::make_unique<FakeProbe>(connected); };
-    install_services(services);
+namespace {
 
-    int status = 0;
+void print_line(const QString &line)
+{
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+// A speech service that never answers a listing and ignores being asked to
+// stop, as a hung one does.
+class StuckEngine final : public SpeechEngine {
+public:
+    SpeechResult<QList<VoiceInfo>> voices() override
     {
-        MainWindow window;
-        window.show();
-        QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-        QByteArray pending;
-        const auto run = [&window](const QString &command) {
-            const QString verb = command.section(' ', 0, 0);
-            const QString name = command.section(' ', 1, 1);
-            if (verb == "click") {
-                if (auto *button = window.findChild<QPushButton *>(name))
-                    button->click();
-            } else if (verb == "type") {
-                if (auto *edit = window.findChild<QLineEdit *>(name))
-                    edit->setText(command.section(' ', 2));
-            } else if (verb == "close") {
-                window.close();
-            }
-        };
-        QObject::connect(&input, &QSocketNotifier::activated, &window, [&] {
-            char chunk[4096];
-            const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
-            if (n <= 0) {
-                input.setEnabled(false);
-                return;
-            }
-            pending.append(chunk, n);
-            qsizetype end;
-            while ((end = pending.indexOf('\n')) >= 0) {
-                const QString command = QString::fromUtf8(pending.left(end)).trimmed();
-                pending.remove(0, end + 1);
-                run(command);
-            }
-        });
-        const auto say = [](const QString &line) {
-            std::printf("%s\n", line.toUtf8().constData());
-            std::fflush(stdout);
-        };
-        // With CLOSING_PROBE_DIALOGS=user every dialog is left to the user
-        // at the keyboard (the screen-reader test); its boxes are printed all
-        // the same, once each.
-        std::optional<ModalAnswer> boxes;
-        QTimer box_watch;
-        QPointer<QMessageBox> last_box;
+        print_line(QStringLiteral("listing"));
+        std::binary_semaphore never(0);
+        never.acquire();
+        return QList<VoiceInfo>{};
+    }
+    SpeechResult<void> select_voice(const QString &) override { return {}; }
+    SpeechResult<void> set_rate(int) override { return {}; }
+    SpeechResult<void> say(const QString &) override { return {}; }
+    SpeechResult<void> wait_until_spoken(int) override { return {}; }
+    void stop() override {}
+};
+
+// Lives as long as the window: reads the commands and reports what is shown.
+class Driver final : public QObject {
+public:
+    explicit Driver(MainWindow &window)
+        : QObject(&window)
+        , m_window(window)
+        , m_input(STDIN_FILENO, QSocketNotifier::Read)
+    {
+        connect(&m_input, &QSocketNotifier::activated, this, [this] { read_commands(); });
+        // With CLOSING_PROBE_DIALOGS=user every dialog is left to the user at
+        // the keyboard (the screen-reader test); its boxes are printed all the
+        // same, once each.
         if (qEnvironmentVariable("CLOSING_PROBE_DIALOGS") == QLatin1String("user")) {
-            QObject::connect(&box_watch, &QTimer::timeout, &window, [&] {
+            connect(&m_box_watch, &QTimer::timeout, this, [this] {
                 auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-                if (!box || box == last_box)
+                if (!box || box == m_last_box)
                     return;
-                last_box = box;
-                say(QStringLiteral("box ") + box->windowTitle() + '\t' + box->text());
+                m_last_box = box;
+                print_line(QStringLiteral("box ") + box->windowTitle() + '\t' + box->text());
             });
-            box_watch.start(50);
+            m_box_watch.start(50);
         } else {
-            boxes.emplace([&](QWidget *widget) {
+            m_boxes.emplace([](QWidget *widget) {
                 auto *box = qobject_cast<QMessageBox *>(widget);
                 if (!box)
                     return;
-                say(QStringLiteral("box ") + box->windowTitle() + '\t' + box->text());
+                print_line(QStringLiteral("box ") + box->windowTitle() + '\t' + box->text());
                 if (QAbstractButton *ok = box->button(QMessageBox::Ok))
                     ok->click();
             });
         }
         if (auto *edit = window.findChild<QLineEdit *>(QStringLiteral("input_text")))
-            QObject::connect(edit, &QLineEdit::textChanged, &window,
-                             [&](const QString &text) { say(QStringLiteral("input ") + text); });
-        std::printf("ready\n");
-        std::fflush(stdout);
-        status = app.exec();
+            connect(edit, &QLineEdit::textChanged, this,
+                    [](const QString &text) { print_line(QStringLiteral("input ") + text); });
     }
+
+private:
+    void read_commands()
+    {
+        char chunk[4096];
+        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n <= 0) {
+            m_input.setEnabled(false);
+            return;
+        }
+        m_pending.append(chunk, n);
+        qsizetype end;
+        while ((end = m_pending.indexOf('\n')) >= 0) {
+            const QString command = QString::fromUtf8(m_pending.left(end)).trimmed();
+            m_pending.remove(0, end + 1);
+            run(command);
+        }
+    }
+
+    void run(const QString &command)
+    {
+        const QString verb = command.section(' ', 0, 0);
+        const QString name = command.section(' ', 1, 1);
+        if (verb == "click") {
+            if (auto *button = m_window.findChild<QPushButton *>(name))
+                button->click();
+        } else if (verb == "type") {
+            if (auto *edit = m_window.findChild<QLineEdit *>(name))
+                edit->setText(command.section(' ', 2));
+        } else if (verb == "close") {
+            m_window.close();
+        }
+    }
+
+    MainWindow &m_window;
+    QSocketNotifier m_input;
+    QByteArray m_pending;
+    std::optional<ModalAnswer> m_boxes;
+    QTimer m_box_watch;
+    QPointer<QMessageBox> m_last_box;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    ProgramHooks hooks;
+    hooks.adjust_services = [](Services &services) {
+        const bool connected = qEnvironmentVariable("CLOSING_PROBE_CONNECTED") != "0";
+        services.connectivity_probe = [connected] {
+            return std::make_unique<FakeProbe>(connected);
+        };
+        if (qEnvironmentVariable("CLOSING_PROBE_STUCK_LISTING") == QLatin1String("1"))
+            services.speech_engine = [] { return std::make_unique<StuckEngine>(); };
+    };
+    hooks.on_shown = [](MainWindow &window) {
+        new Driver(window);
+        print_line(QStringLiteral("ready"));
+    };
     // For the closing tests: jobs that had not stopped when the window went.
-    std::printf("abandoned %d\n", abandoned_job_count());
-    std::fflush(stdout);
-    return finish_process(status);
+    hooks.on_closed = [](int abandoned) {
+        print_line(QStringLiteral("abandoned %1").arg(abandoned));
+    };
+    return run_program(argc, argv, hooks);
 }

@@ -4,3 +4,4 @@ traduttore_add_test(tst_text_files SOURCES tst_text_files.cpp LABELS shell TIMEO
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   traduttore_add_test(tst_file_commands SOURCES tst_file_commands.cpp LABELS shell TIMEOUT 120)
 endif()
+traduttore_add_test(tst_process_exit SOURCES tst_process_exit.cpp LABELS shell TIMEOUT 60)

@@ -1,6 +1,7 @@
 #include "support/dictation_audio.h"
 #include "support/fake_http_server.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -15,6 +16,7 @@ private slots:
     void close_while_translation_waits_on_a_silent_server();
     void close_while_dictation_waits_for_speech();
     void close_while_dictation_uploads_to_a_silent_server();
+    void a_hung_voice_listing_is_left_behind();
 
 private:
     void start_probe(QProcess &process, const QProcessEnvironment &env);
@@ -126,6 +128,30 @@ void TestClosing::close_while_dictation_uploads_to_a_silent_server()
     QCOMPARE(dictation_audio::recording_streams(), before);
     process.write("close\n");
     expect_clean_exit(process);
+}
+
+// The speech service hangs in a voice listing that ignores being asked to
+// stop: the program gives up on it at the one deadline and ends at once, with
+// the loop's status, rather than wait for ever or tear down under it.
+void TestClosing::a_hung_voice_listing_is_left_behind()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("CLOSING_PROBE_STUCK_LISTING", "1");
+    QProcess process;
+    start_probe(process, env);
+    QTRY_VERIFY_WITH_TIMEOUT(process.canReadLine() || process.state() != QProcess::Running, 10000);
+    QCOMPARE(process.readLine().trimmed(), QByteArray("listing"));
+    QElapsedTimer closing;
+    closing.start();
+    process.write("close\n");
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    const QByteArray output = process.readAllStandardOutput();
+    QVERIFY2(output.contains("abandoned 1\n"), output.constData());
+    // It waited for the listing, but only up to the deadline (3 s), with a
+    // wide margin for a busy machine.
+    QVERIFY2(closing.elapsed() < 15000, qPrintable(QString::number(closing.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(TestClosing)

@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 #include "app/real_services.h"
 #include "app/services.h"
+#include "platform/process_exit.h"
 #include "speech/voice_input_thread.h"
 #include "support/dictation_audio.h"
 #include "support/fake_http_server.h"
@@ -252,10 +253,10 @@ void TestDictationPipeline::closing_the_window_while_waiting_ends_at_once()
     QTRY_COMPARE(dictation_audio::recording_streams(), m_streams + 1);
 
     // The job stops within the window's closing deadline: it is not abandoned.
-    const int abandoned = abandoned_job_count();
+    const int abandoned = process_exit::abandoned_count();
     window->close();
     window.reset();
-    QCOMPARE(abandoned_job_count(), abandoned);
+    QCOMPARE(process_exit::abandoned_count(), abandoned);
 }
 
 QTEST_MAIN(TestDictationPipeline)

@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "platform/process_exit.h"
 #include "speech/voice_input_thread.h"
 #include "support/fake_recognizer.h"
 #include "support/fake_services.h"
@@ -284,9 +285,9 @@ void TestDictationWindow::closing_while_waiting_for_speech_ends_at_once()
     QTRY_VERIFY(h.recognizer->capturing);
 
     // The job stops within the window's closing deadline: it is not abandoned.
-    const int abandoned = abandoned_job_count();
+    const int abandoned = process_exit::abandoned_count();
     h.fixture.stop();
-    QCOMPARE(abandoned_job_count(), abandoned);
+    QCOMPARE(process_exit::abandoned_count(), abandoned);
     QCOMPARE(h.recognizer->released.load(), 1);
     QVERIFY(h.recognizer->languages().isEmpty());
     QVERIFY(!QApplication::activeModalWidget());

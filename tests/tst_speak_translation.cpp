@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "platform/process_exit.h"
 #include "speech/voice_catalog.h"
 #include "support/fake_services.h"
 #include "support/fake_speech_engine.h"
@@ -540,9 +541,9 @@ void TestSpeakTranslation::closing_while_speaking_stops_the_job()
     f.listen();
     QTRY_VERIFY(speech->speaking());
 
-    const int abandoned = abandoned_job_count();
+    const int abandoned = process_exit::abandoned_count();
     f.fixture.stop();
-    QCOMPARE(abandoned_job_count(), abandoned);
+    QCOMPARE(process_exit::abandoned_count(), abandoned);
     QVERIFY(!speech->speaking());
 }
 

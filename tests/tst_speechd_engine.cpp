@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 #include "app/real_services.h"
 #include "app/services.h"
+#include "platform/process_exit.h"
 #include "speech/speechd_engine.h"
 #include "speech/tts_manager_dialog.h"
 #include "speech/tts_thread.h"
@@ -215,9 +216,9 @@ void TestSpeechdEngine::closing_the_window_while_speaking()
     QVERIFY(!speak_button->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(recorder.loud_span_ms() > 200, 10000);
 
-    const int abandoned = abandoned_job_count();
+    const int abandoned = process_exit::abandoned_count();
     window.reset();
-    QCOMPARE(abandoned_job_count(), abandoned);
+    QCOMPARE(process_exit::abandoned_count(), abandoned);
     QTRY_VERIFY_WITH_TIMEOUT(recorder.quiet_tail_ms() >= 1500, 10000);
 }
 

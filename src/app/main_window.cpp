@@ -2,7 +2,7 @@
 
 #include "line_edit_focus.h"
 #include "message_box.h"
-#include "platform/abandoned_threads.h"
+#include "platform/process_exit.h"
 #include "platform/settings.h"
 #include "speech/speech_engine.h"
 #include "speech/speech_rate.h"
@@ -39,11 +39,6 @@ namespace {
 
 constexpr QSize kWindowSize(500, 450);
 
-// All jobs asked to stop when the window goes share this long to wind down.
-constexpr qint64 kJobStopWaitMs = 3000;
-
-std::atomic<int> g_abandoned_jobs{0};
-
 void describe(QWidget *widget, const QString &accessible_name, const QString &tool_tip,
               const QString &whats_this)
 {
@@ -53,7 +48,7 @@ void describe(QWidget *widget, const QString &accessible_name, const QString &to
 }
 
 // Waits for a job asked to stop; one that has not stopped by the deadline is
-// abandoned (see main()) rather than destroyed while it runs.
+// abandoned (see process_exit.h) rather than destroyed while it runs.
 template <typename Job> void stop_job(std::unique_ptr<Job> &job, QDeadlineTimer deadline)
 {
     if (!job)
@@ -61,7 +56,7 @@ template <typename Job> void stop_job(std::unique_ptr<Job> &job, QDeadlineTimer 
     if (!job->wait(deadline)) {
         job->disconnect();
         (void)job.release();
-        ++g_abandoned_jobs;
+        process_exit::note_abandoned();
     }
 }
 
@@ -97,23 +92,6 @@ private:
     bool m_seen = false;
     std::vector<std::function<void()>> m_pending;
 };
-
-int abandoned_job_count()
-{
-    return g_abandoned_jobs.load();
-}
-
-int finish_process(int status)
-{
-    // A voice listing still talking to the speech service is left like a job,
-    // and so is a thread blocked in the audio system.
-    if (abandoned_job_count() > 0 || VoiceCatalog::listings_running() > 0 ||
-        abandoned_thread_count() > 0) {
-        std::fflush(stdout);
-        std::_Exit(status);
-    }
-    return status;
-}
 
 MainWindow::MainWindow()
 {
@@ -183,7 +161,7 @@ void MainWindow::stop_jobs()
         if (job)
             job->requestInterruption();
     }
-    const QDeadlineTimer deadline(kJobStopWaitMs);
+    const QDeadlineTimer deadline = process_exit::stop_deadline();
     stop_job(translation_thread, deadline);
     stop_job(voice_input_thread, deadline);
     stop_job(tts_thread, deadline);

@@ -128,10 +128,3 @@ private:
     std::unique_ptr<VoiceInputThread> voice_input_thread;
     std::unique_ptr<TTSThread> tts_thread;
 };
-
-// Jobs that did not stop when the window went.
-int abandoned_job_count();
-
-// The status main() returns; ends the process at once instead while a job or
-// a thread of one is abandoned (see main()).
-int finish_process(int status);

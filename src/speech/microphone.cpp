@@ -1,7 +1,7 @@
 #include "microphone.h"
 
-#include "platform/abandoned_threads.h"
 #include "platform/interruptible_wait.h"
+#include "platform/process_exit.h"
 #include "utterance_detector.h"
 
 #include <QAudioDevice>
@@ -259,6 +259,9 @@ void Microphone::release(int wait_ms) noexcept
     if (!m_thread)
         return;
     m_thread->requestInterruption();
+    // At close, no longer than what is left of the program's one deadline.
+    if (process_exit::shutting_down())
+        wait_ms = int(std::min<qint64>(wait_ms, process_exit::stop_deadline().remainingTime()));
     bool finished = false;
     {
         std::unique_lock lock(m_shared->mutex);
@@ -271,7 +274,7 @@ void Microphone::release(int wait_ms) noexcept
     } else {
         // Blocked in the audio system: it lets go of the device by itself
         // if the call ever returns, and the process ends without waiting.
-        note_abandoned_thread();
+        process_exit::note_abandoned();
     }
     m_thread = nullptr;
     m_shared.reset();

@@ -1,5 +1,6 @@
 #include "voice_catalog.h"
 
+#include "platform/process_exit.h"
 #include "speech_engine.h"
 #include "voice_order.h"
 
@@ -11,8 +12,6 @@
 #include <utility>
 
 namespace {
-
-constexpr std::chrono::seconds kExitWait{5};
 
 std::atomic<bool> g_stale{false};
 std::atomic<int> g_running{0};
@@ -75,11 +74,14 @@ VoiceCatalog::VoiceCatalog(QObject *parent)
 VoiceCatalog::~VoiceCatalog()
 {
     // The application is going: a listing still running must not outlive what
-    // it uses. The program itself ends at once instead (finish_process), so
-    // this wait only bounds how long other hosts of the catalog wait.
+    // it uses. The program has waited for it already (process_exit::settle())
+    // and ends at once when it had to give up on it; other hosts of the
+    // catalog wait here against the same deadline.
     std::unique_lock lock(m_shared->mutex);
     m_shared->catalog = nullptr;
-    m_shared->ended.wait_for(lock, kExitWait, [this] { return m_shared->running == 0; });
+    const QDeadlineTimer deadline = process_exit::stop_deadline();
+    m_shared->ended.wait_for(lock, std::chrono::milliseconds(deadline.remainingTime()),
+                             [this] { return m_shared->running == 0; });
 }
 
 std::shared_ptr<const VoiceListing> VoiceCatalog::listing() const
@@ -122,7 +124,9 @@ void VoiceCatalog::refresh_if_stale()
         std::lock_guard lock(m_shared->mutex);
         ++m_shared->running;
     }
-    std::thread([shared = m_shared, generation] {
+    // Counted from now, so that the way out waits for it (process_exit.h).
+    auto running = std::make_shared<process_exit::Running>();
+    std::thread([shared = m_shared, generation, running = std::move(running)] {
         std::shared_ptr<const VoiceListing> listing = list_voices();
         {
             std::lock_guard lock(shared->mutex);

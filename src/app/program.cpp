@@ -1,0 +1,52 @@
+#include "program.h"
+
+#include "command_line.h"
+#include "desktop_identity.h"
+#include "line_edit_accessibility.h"
+#include "main_window.h"
+#include "platform/process_exit.h"
+#include "platform/settings.h"
+#include "real_services.h"
+#include "toolkit_translation.h"
+
+#include <QApplication>
+#include <QNetworkProxyFactory>
+
+int run_program(int argc, char *argv[], const ProgramHooks &hooks)
+{
+    // Before anything can start a child process that would inherit them.
+    take_keys_from_environment();
+    // Answered before the application object exists: no display is needed.
+    if (const std::optional<int> status = answer_command_line(argc, argv))
+        return *status;
+    QApplication app(argc, argv);
+    apply_desktop_identity();
+    install_toolkit_translation(app);
+    install_line_edit_accessibility();
+    Services services = real_services();
+    if (hooks.adjust_services)
+        hooks.adjust_services(services);
+    install_services(std::move(services));
+    // Translation and speech requests go through the desktop's proxy, if any.
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+    int status = 0;
+    {
+        MainWindow window;
+        window.show();
+        window.load_files_when_shown(command_line_files());
+        if (hooks.on_shown)
+            hooks.on_shown(window);
+        status = app.exec();
+        // The window's destructor asks the jobs still running to stop and
+        // waits for them against the one deadline that starts here.
+        process_exit::begin_shutdown();
+    }
+    const int abandoned = process_exit::settle();
+    if (hooks.on_closed)
+        hooks.on_closed(abandoned);
+    // The one way out: a job still blocked in a system call by the deadline
+    // (a resolver, an audio server, the speech service) was abandoned, not
+    // destroyed under its feet; the process then ends at once with the
+    // loop's status, skipping the teardown of what that job may still touch.
+    return process_exit::finish(status);
+}
