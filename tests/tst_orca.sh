@@ -119,10 +119,10 @@ wait_until 20 registry_up || skip "at-spi2-registryd did not start"
 
 # Orca speaks through speech-dispatcher into the null speaker. Its debug
 # file is written in blocks unless it is a terminal: script(1) gives it one
-# and copies every line into the log at once. Orca refuses to start while any
-# process of this user is named "orca", whatever its session; run through
-# its own interpreter, this private one and one that another session runs
-# leave each other alone.
+# and copies every line into the log at once. Orca names its own process
+# "orca" and refuses to start while another process of this user bears that
+# name, whatever its session: while another run of this test (or the user's
+# own Orca) is on, this one skips.
 ORCA_LOG="$WORK/orca-debug.log"
 ORCA="$(command -v orca)"
 ORCA_PYTHON="$(sed -n '1s/^#! *//p' "$ORCA")"
