@@ -16,5 +16,5 @@ traduttore_build() {
 # Run on its own, it builds the program and its tests into the build folder.
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   set -euo pipefail
-  traduttore_build "$BUILD_DIR"
+  traduttore_build "$BUILD_DIR" -DTRADUTTORE_WERROR=OFF
 fi

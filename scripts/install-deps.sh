@@ -30,7 +30,7 @@ TEST=(
   desktop-file-utils appstream
   file lintian devscripts
   imagemagick
-  clang libclang-rt-14-dev llvm
+  clang libclang-rt-14-dev llvm clang-format
 )
 
 case "${1:-}" in

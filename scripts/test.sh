@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs the test stages headless, each
 # in its own build folder and with a private audio server for the speech tests:
+#   format clang-format's check of every C++ file of ours     (no build)
 #   plain  the whole suite                                      build/
 #   asan   the whole suite under AddressSanitizer and UBSan     build-asan/
 #   tsan   the suite under ThreadSanitizer, but for the tests
@@ -14,7 +15,7 @@ TRADUTTORE_INSTALL_DEPS=test
 source "$(dirname "${BASH_SOURCE[0]}")/build.sh"
 source "$ROOT/scripts/audio-env.sh"
 
-ALL_STAGES=(plain asan tsan fuzz)
+ALL_STAGES=(format plain asan tsan fuzz)
 SANITIZER_FILES="$ROOT/tests/sanitizers"
 
 export QT_QPA_PLATFORM=offscreen
@@ -35,8 +36,18 @@ run_ctest() {
   return "$status"
 }
 
+# Every C++ file of ours as .clang-format lays it out: reports the files that
+# differ and changes nothing (clang-format -i FILE mends one).
+stage_format() {
+  local files
+  mapfile -d '' files < <(cd "$ROOT" && find src tests bench fuzz \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z)
+  (cd "$ROOT" && clang-format --dry-run --Werror "${files[@]}")
+  echo "test.sh: format: ${#files[@]} files checked"
+}
+
+# The build stages fail on any compiler warning (TRADUTTORE_WERROR).
 stage_plain() {
-  traduttore_build "$BUILD_DIR"
+  traduttore_build "$BUILD_DIR" -DTRADUTTORE_WERROR=ON
   run_ctest "$BUILD_DIR" "$@"
 }
 
@@ -45,7 +56,7 @@ stage_plain() {
 # system library is recognised by that library's frames.
 stage_asan() {
   traduttore_build "$BUILD_DIR-asan" -DCMAKE_CXX_COMPILER=clang++ -DTRADUTTORE_SANITIZE=address \
-    -DTRADUTTORE_BUILD_BENCH=OFF
+    -DTRADUTTORE_BUILD_BENCH=OFF -DTRADUTTORE_WERROR=ON
   # libspeechd reads its long voice list very slowly through ASan's strstr.
   export ASAN_OPTIONS=detect_leaks=1:intercept_strstr=0:fast_unwind_on_malloc=0:detect_stack_use_after_return=1
   export LSAN_OPTIONS="suppressions=$SANITIZER_FILES/lsan.supp:print_suppressions=0"
@@ -59,7 +70,7 @@ stages=()
 # execs go on). Qt is not instrumented: see tsan.supp.
 stage_tsan() {
   traduttore_build "$BUILD_DIR-tsan" -DCMAKE_CXX_COMPILER=g++ -DTRADUTTORE_SANITIZE=thread \
-    -DTRADUTTORE_BUILD_BENCH=OFF
+    -DTRADUTTORE_BUILD_BENCH=OFF -DTRADUTTORE_WERROR=ON
   export TSAN_OPTIONS="suppressions=$SANITIZER_FILES/tsan.supp ignore_noninstrumented_modules=1 intercept_strstr=0 die_after_fork=0 second_deadlock_stack=1"
   run_ctest "$BUILD_DIR-tsan" -LE no_tsan "$@"
 }

@@ -15,3 +15,10 @@ if(TARGET PkgConfig::SPEECHD)
   traduttore_add_test(tst_speechd_engine SOURCES tst_speechd_engine.cpp LABELS audio TIMEOUT 120)
   target_link_libraries(tst_speechd_engine PRIVATE traduttore_sink_recorder)
 endif()
+
+# What every read-aloud engine promises, over each engine (the real ones on
+# the headless audio server; rows skip where an engine cannot do a thing).
+if(TARGET PkgConfig::SPEECHD)
+  traduttore_add_test(tst_speech_engine_contract SOURCES tst_speech_engine_contract.cpp
+    LABELS audio TIMEOUT 180)
+endif()

@@ -228,8 +228,11 @@ void TestDictationWindow::shortcut_during_dictation_is_ignored()
     QTRY_VERIFY(h.recognizer->capturing);
     QCOMPARE(h.button->text(), kListening);
 
+    // A box would be open while the key is handled: the answer would see it.
+    auto box = answer_message_box();
     h.press_alt_p();
-    QVERIFY(!QApplication::activeModalWidget());
+    QCoreApplication::processEvents();
+    QVERIFY(!box->seen);
     QCOMPARE(h.recognizer->created.load(), 1);
     QCOMPARE(h.button->text(), kListening);
 

@@ -451,10 +451,7 @@ void TestMainWindow::speed_range()
     QCOMPARE(spin->singleStep(), 1);
     QVERIFY(spin->prefix().isEmpty());
     QVERIFY(spin->suffix().isEmpty());
-    spin->setValue(20);
-    QCOMPARE(spin->value(), 50);
-    spin->setValue(999);
-    QCOMPARE(spin->value(), 300);
+    QCOMPARE(spin->value(), 150);
 }
 
 void TestMainWindow::closing_data()

@@ -147,6 +147,7 @@ private slots:
     void listed_once_and_again_when_a_voice_went_missing();
     void a_new_listing_while_open_keeps_the_choices();
     void without_engine_lists_nothing();
+    void a_listing_over_a_minute_old_is_taken_again();
     void a_failed_listing_is_asked_again_data();
     void a_failed_listing_is_asked_again();
     void the_window_lists_once_it_is_on_screen();
@@ -453,6 +454,38 @@ void TestTtsManagerDialog::without_engine_lists_nothing()
     QVERIFY(open.ok);
     QCOMPARE(voice_list(&open.dialog)->topLevelItemCount(), 0);
     QVERIFY(open.dialog.get_selected_voices().isEmpty());
+}
+
+void TestTtsManagerDialog::a_listing_over_a_minute_old_is_taken_again()
+{
+    QTRY_COMPARE(VoiceCatalog::listings_running(), 0);
+    // The catalog's clock, moved by hand: no real minute goes by.
+    auto now =
+        std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+    VoiceCatalog::set_clock([now] { return *now; });
+    struct PutBack {
+        ~PutBack() { VoiceCatalog::set_clock({}); }
+    } put_back;
+    auto speech = speech_with(kInstalled);
+    ScopedServices services(fake_speech_services(speech, no_services()));
+    const auto open_once = [&] {
+        OpenDialog open;
+        QVERIFY(open.ok);
+        QCOMPARE(voice_list(&open.dialog)->topLevelItemCount(), int(kInstalled.size()));
+    };
+
+    open_once();
+    QTRY_COMPARE(VoiceCatalog::listings_running(), 0);
+    QCOMPARE(speech->listings(), 1);
+    *now += VoiceCatalog::kMaxAge - std::chrono::seconds(1);
+    open_once();
+    QTRY_COMPARE(VoiceCatalog::listings_running(), 0);
+    QCOMPARE(speech->listings(), 1);
+    *now += std::chrono::seconds(2);
+    // Over a minute old: shown while it is taken again.
+    open_once();
+    QTRY_COMPARE(VoiceCatalog::listings_running(), 0);
+    QCOMPARE(speech->listings(), 2);
 }
 
 void TestTtsManagerDialog::a_failed_listing_is_asked_again_data()

@@ -9,6 +9,7 @@
 #include "speech/tts_thread.h"
 #include "speech/voice_catalog.h"
 #include "speech/voice_input_thread.h"
+#include "speech/widget_help.h"
 #include "text_limits.h"
 #include "translation/translation_thread.h"
 
@@ -38,14 +39,6 @@
 namespace {
 
 constexpr QSize kWindowSize(500, 450);
-
-void describe(QWidget *widget, const QString &accessible_name, const QString &tool_tip,
-              const QString &whats_this)
-{
-    widget->setAccessibleName(accessible_name);
-    widget->setToolTip(tool_tip);
-    widget->setWhatsThis(whats_this);
-}
 
 // Waits for a job asked to stop; one that has not stopped by the deadline is
 // abandoned (see process_exit.h) rather than destroyed while it runs.

@@ -35,5 +35,7 @@ InterruptibleWait::End InterruptibleWait::run(QDeadlineTimer deadline)
         m_poll.stop();
     }
     QObject::disconnect(&m_poll, nullptr, &m_loop, nullptr);
+    // This run is over: the next one waits again.
+    m_quit = false;
     return end;
 }

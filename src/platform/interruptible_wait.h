@@ -8,7 +8,8 @@
 // A local event loop for a blocking call on a worker thread: it runs until
 // quit(), the deadline, or the thread's interruption being requested, which
 // it looks at every poll interval. Signals connected with context() as their
-// context are delivered while it runs.
+// context are delivered while it runs. It may be run again: each run() ends
+// on its own quit(), and a quit() between two runs ends the next one at once.
 class InterruptibleWait {
 public:
     // Short enough that a closing window never waits long on a job.
@@ -23,7 +24,7 @@ public:
     // Called at every poll while the thread is not interrupted.
     void on_poll(std::function<void()> tick) { m_tick = std::move(tick); }
 
-    // Ends the wait; before run(), makes run() return at once.
+    // Ends the wait; while none runs, makes the next run() return at once.
     void quit();
 
     QObject *context() { return &m_loop; }

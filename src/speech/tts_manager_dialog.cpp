@@ -2,6 +2,7 @@
 
 #include "voice_catalog.h"
 #include "voice_order.h"
+#include "widget_help.h"
 
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
@@ -18,6 +19,8 @@ namespace {
 const QString kLoading = QStringLiteral("Caricamento delle voci…");
 // The row's voice as its position in the listing on show.
 constexpr int kVoiceIndexRole = Qt::UserRole + 1;
+
+} // namespace
 
 // The voice list: variants sit under the voice they vary, so that thousands of
 // espeak-ng variants open as one row per voice. A tree also shows assistive
@@ -75,16 +78,6 @@ protected:
     }
 };
 
-void describe(QWidget *widget, const QString &accessible_name, const QString &tool_tip,
-              const QString &whats_this)
-{
-    widget->setAccessibleName(accessible_name);
-    widget->setToolTip(tool_tip);
-    widget->setWhatsThis(whats_this);
-}
-
-} // namespace
-
 TTSManagerDialog::TTSManagerDialog(QWidget *parent, QList<VoiceInfo> selected_voices)
     : QDialog(parent)
     , selected_voices(std::move(selected_voices))
@@ -105,7 +98,8 @@ TTSManagerDialog::TTSManagerDialog(QWidget *parent, QList<VoiceInfo> selected_vo
     m_filter_edit->installEventFilter(this);
     layout->addWidget(m_filter_edit);
 
-    voice_list = new VoiceTree(this);
+    m_voice_tree = new VoiceTree(this);
+    voice_list = m_voice_tree;
     voice_list->setObjectName(QStringLiteral("voice_list"));
     voice_list->setAccessibleName(QStringLiteral("Voci installate"));
     voice_list->setHeaderHidden(true);
@@ -190,7 +184,7 @@ void TTSManagerDialog::show_listing(std::shared_ptr<const VoiceListing> listing)
     }
     voice_list->setUpdatesEnabled(false);
     voice_list->clear();
-    static_cast<VoiceTree *>(voice_list)->defer_layout();
+    m_voice_tree->defer_layout();
     m_rows = QList<QTreeWidgetItem *>(count, nullptr);
     m_row_hidden = QList<bool>(count, false);
     QList<QTreeWidgetItem *> top_level;
@@ -281,7 +275,7 @@ void TTSManagerDialog::apply_filter()
 
     // The voices at once; their variants a few groups at a time, so that a
     // short text matching thousands of variants never holds up the window.
-    static_cast<VoiceTree *>(voice_list)->defer_layout();
+    m_voice_tree->defer_layout();
     m_pending_groups.clear();
     for (qsizetype i = 0; i < count; ++i) {
         if (!m_rows[i] || m_shown->parents[i] >= 0)
@@ -300,7 +294,7 @@ void TTSManagerDialog::filter_groups()
     constexpr qint64 kSliceNs = 2'000'000;
     QElapsedTimer slice;
     slice.start();
-    static_cast<VoiceTree *>(voice_list)->defer_layout();
+    m_voice_tree->defer_layout();
     while (m_next_pending < m_pending_groups.size()) {
         const int group = m_pending_groups[m_next_pending++];
         if (m_filtering && m_variant_matches[group])
@@ -368,7 +362,7 @@ QList<VoiceInfo> TTSManagerDialog::get_selected_voices() const
     if (!m_shown)
         return selected_voices;
     QList<VoiceInfo> voices;
-    for (const QTreeWidgetItem *item : static_cast<VoiceTree *>(voice_list)->chosen_items())
+    for (const QTreeWidgetItem *item : m_voice_tree->chosen_items())
         voices.append(item->data(0, Qt::UserRole).value<VoiceInfo>());
     return voices;
 }

@@ -12,6 +12,7 @@ class QLineEdit;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
+class VoiceTree;
 struct VoiceListing;
 
 // Lets the user choose which installed voices are offered for reading aloud.
@@ -45,6 +46,7 @@ private:
 
     QLineEdit *m_filter_edit = nullptr;
     QTreeWidget *voice_list = nullptr;
+    VoiceTree *m_voice_tree = nullptr; // voice_list itself, with its own calls
     QDialogButtonBox *m_buttons = nullptr;
     // The selection the dialog was opened with.
     QList<VoiceInfo> selected_voices;

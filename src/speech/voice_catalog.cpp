@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -14,6 +15,17 @@
 namespace {
 
 std::atomic<bool> g_stale{false};
+
+VoiceCatalog::Clock &catalog_clock()
+{
+    static VoiceCatalog::Clock current;
+    return current;
+}
+
+std::chrono::steady_clock::time_point clock_now()
+{
+    return catalog_clock() ? catalog_clock()() : std::chrono::steady_clock::now();
+}
 std::atomic<int> g_running{0};
 
 std::shared_ptr<const VoiceListing> list_voices()
@@ -41,11 +53,65 @@ std::shared_ptr<const VoiceListing> list_voices()
 
 } // namespace
 
+namespace {
+
+// Frees the listings let go of, one after another, on one thread of its own.
+class ListingReaper {
+public:
+    ListingReaper()
+        : m_thread([this] { run(); })
+    {
+    }
+    ~ListingReaper()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+    void free_later(std::shared_ptr<const VoiceListing> listing)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_doomed.push_back(std::move(listing));
+        }
+        m_wake.notify_all();
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stopping || !m_doomed.empty(); });
+            if (m_doomed.empty())
+                return;
+            std::shared_ptr<const VoiceListing> doomed = std::move(m_doomed.front());
+            m_doomed.pop_front();
+            lock.unlock();
+            doomed.reset();
+            lock.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::shared_ptr<const VoiceListing>> m_doomed;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+} // namespace
+
 void release_listing(std::shared_ptr<const VoiceListing> listing)
 {
     // Thirteen thousand voices are tens of thousands of strings to free.
+    static ListingReaper reaper;
     if (listing && listing.use_count() == 1)
-        std::thread([doomed = std::move(listing)] { (void)doomed; }).detach();
+        reaper.free_later(std::move(listing));
 }
 
 // What a background listing shares with the catalog, which may be gone
@@ -91,6 +157,11 @@ std::shared_ptr<const VoiceListing> VoiceCatalog::listing() const
     return m_generation == SpeechEngines::generation() ? m_listing : nullptr;
 }
 
+void VoiceCatalog::set_clock(Clock clock)
+{
+    catalog_clock() = std::move(clock);
+}
+
 void VoiceCatalog::mark_stale()
 {
     g_stale = true;
@@ -113,7 +184,7 @@ void VoiceCatalog::refresh_if_stale()
     // A listing that failed (the service could not be asked) is shown as
     // empty, and asked again next time.
     const bool fresh = m_listing && m_listing->listed && m_generation == generation &&
-                       std::chrono::steady_clock::now() - m_listed_at < kMaxAge;
+                       clock_now() - m_listed_at < kMaxAge;
     if (fresh)
         return;
 
@@ -152,6 +223,6 @@ void VoiceCatalog::take(std::shared_ptr<const VoiceListing> listing, quint64 gen
     }
     release_listing(std::exchange(m_listing, std::move(listing)));
     m_generation = generation;
-    m_listed_at = std::chrono::steady_clock::now();
+    m_listed_at = clock_now();
     emit listed();
 }

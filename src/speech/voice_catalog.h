@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QStringList>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 // One listing of the installed voices, prepared for the voice dialog: in the
@@ -32,6 +33,11 @@ class VoiceCatalog : public QObject {
 public:
     // A listing older than this is taken again at the next refresh_if_stale().
     static constexpr std::chrono::seconds kMaxAge{60};
+
+    // What the age of a listing is measured with; tests put a clock of their
+    // own in its place (an empty one puts the steady clock back).
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    static void set_clock(Clock clock);
 
     static VoiceCatalog &instance();
 

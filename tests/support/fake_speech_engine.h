@@ -3,6 +3,7 @@
 #include "app/services.h"
 #include "speech/speech_engine.h"
 
+#include <QDeadlineTimer>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSemaphore>
@@ -119,9 +120,12 @@ public:
             m_state->m_speaking = true;
         }
         SpeechResult<void> outcome = outcome_of(FakeSpeechState::Step::Wait);
+        const QDeadlineTimer watchdog(timeout_ms);
         while (outcome && m_state->gated && !m_state->gate.tryAcquire(1, 20)) {
             if (QThread::currentThread()->isInterruptionRequested())
                 outcome = Failure(SpeechFailure::Interrupted, QStringLiteral("interrotta"));
+            else if (watchdog.hasExpired())
+                outcome = speech_timed_out(timeout_ms);
         }
         QMutexLocker lock(&m_state->mutex);
         m_state->m_speaking = false;

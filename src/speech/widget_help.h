@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+// A control's accessible name, tool tip (read as its description) and
+// What's-This text, set together. Here, the lowest layer with widgets, so
+// that the window and the voice dialog share it.
+inline void describe(QWidget *widget, const QString &accessible_name, const QString &tool_tip,
+                     const QString &whats_this)
+{
+    widget->setAccessibleName(accessible_name);
+    widget->setToolTip(tool_tip);
+    widget->setWhatsThis(whats_this);
+}

@@ -1,0 +1,227 @@
+#include "speech/qt_speech_engine.h"
+#include "speech/speech_rate.h"
+#include "speech/speechd_engine.h"
+#include "support/fake_speech_engine.h"
+
+#include <QElapsedTimer>
+#include <QTextToSpeech>
+#include <QThread>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+// What every read-aloud engine promises the jobs, checked over each engine:
+// speech-dispatcher's, Qt TextToSpeech's and the fake the window tests use.
+// A row skips, saying why, where an engine cannot do a thing.
+class TestSpeechEngineContract : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase_data();
+    void init();
+
+    void voices_are_listed();
+    void unknown_voice_is_not_installed_data();
+    void unknown_voice_is_not_installed();
+    void rates_across_the_range_are_accepted();
+    void stop_while_speaking();
+    void watchdog_ends_a_speech_that_outlasts_it();
+    void unreachable_service_fails_the_listing();
+
+private:
+    std::unique_ptr<SpeechEngine> make_engine() const;
+    // Runs work on a thread of its own, where the engine is made and used:
+    // the Qt engine lives on its thread, and interruption means nothing on
+    // the main one.
+    bool on_worker(const std::function<void(SpeechEngine &)> &work) const;
+
+    std::shared_ptr<FakeSpeechState> m_fake;
+};
+
+namespace {
+
+const QString kLongText =
+    QStringLiteral("Questa è una lettura lunga, che nessuna voce finisce in pochi secondi. ")
+        .repeated(30);
+
+} // namespace
+
+void TestSpeechEngineContract::initTestCase_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::newRow("fake") << "fake";
+    QTest::newRow("speechd") << "speechd";
+    QTest::newRow("qt") << "qt";
+}
+
+void TestSpeechEngineContract::init()
+{
+    QFETCH_GLOBAL(QString, engine);
+    if (engine != u"fake" && qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        QSKIP("needs the headless audio server of scripts/audio-env.sh");
+    if (engine == u"qt" && !QTextToSpeech::availableEngines().contains(QStringLiteral("speechd")))
+        QSKIP("Qt's speech-dispatcher plugin is not installed");
+    m_fake = std::make_shared<FakeSpeechState>();
+    m_fake->voices = {{QStringLiteral("v-alfa"), QStringLiteral("Alfa"), {QStringLiteral("it")}},
+                      {QStringLiteral("v-beta"), QStringLiteral("Beta"), {QStringLiteral("en")}}};
+    // Speech that never ends by itself, as on a speaker that plays in real time.
+    m_fake->gated = true;
+}
+
+std::unique_ptr<SpeechEngine> TestSpeechEngineContract::make_engine() const
+{
+    QFETCH_GLOBAL(QString, engine);
+    if (engine == u"speechd")
+        return std::make_unique<SpeechdEngine>();
+    if (engine == u"qt")
+        return std::make_unique<QtSpeechEngine>(QStringLiteral("speechd"));
+    return std::make_unique<FakeSpeechEngine>(m_fake);
+}
+
+bool TestSpeechEngineContract::on_worker(const std::function<void(SpeechEngine &)> &work) const
+{
+    const std::unique_ptr<QThread> worker(QThread::create([this, &work] {
+        const std::unique_ptr<SpeechEngine> engine = make_engine();
+        work(*engine);
+    }));
+    worker->start();
+    return worker->wait(60000);
+}
+
+void TestSpeechEngineContract::voices_are_listed()
+{
+    SpeechResult<QList<VoiceInfo>> listed = Failure(SpeechFailure::Unexpected, QString());
+    QVERIFY(on_worker([&](SpeechEngine &engine) { listed = engine.voices(); }));
+    QVERIFY2(listed, qPrintable(listed.error()));
+    QVERIFY(!listed->isEmpty());
+    QSet<QString> ids;
+    for (const VoiceInfo &voice : *listed) {
+        QVERIFY2(!voice.name.isEmpty(), qPrintable(voice.id));
+        ids.insert(voice.id);
+    }
+    QCOMPARE(ids.size(), listed->size());
+}
+
+void TestSpeechEngineContract::unknown_voice_is_not_installed_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::newRow("empty") << "";
+    QTest::newRow("not an id of any engine") << "Italian";
+    QTest::newRow("a voice's name, not its id") << "Alfa";
+}
+
+void TestSpeechEngineContract::unknown_voice_is_not_installed()
+{
+    QFETCH(QString, id);
+    SpeechResult<void> selected;
+    QVERIFY(on_worker([&](SpeechEngine &engine) { selected = engine.select_voice(id); }));
+    QVERIFY(!selected);
+    // Only this kind makes the kept voice list be read again.
+    QCOMPARE(selected.kind(), SpeechFailure::NotInstalled);
+    QVERIFY(!selected.error().isEmpty());
+}
+
+void TestSpeechEngineContract::rates_across_the_range_are_accepted()
+{
+    QStringList failures;
+    QVERIFY(on_worker([&](SpeechEngine &engine) {
+        const SpeechResult<QList<VoiceInfo>> listed = engine.voices();
+        if (!listed || listed->isEmpty()) {
+            failures << QStringLiteral("no voice: ") + listed.error();
+            return;
+        }
+        if (const SpeechResult<void> selected = engine.select_voice(listed->first().id); !selected)
+            failures << selected.error();
+        for (const int speed : {kMinSpeed, kNormalSpeed, kMaxSpeed}) {
+            if (const SpeechResult<void> rate = engine.set_rate(speed); !rate)
+                failures << QString::number(speed) + QStringLiteral(": ") + rate.error();
+        }
+    }));
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
+}
+
+void TestSpeechEngineContract::stop_while_speaking()
+{
+    SpeechResult<void> spoken;
+    QStringList failures;
+    qint64 waited_ms = -1;
+    QVERIFY(on_worker([&](SpeechEngine &engine) {
+        const SpeechResult<QList<VoiceInfo>> listed = engine.voices();
+        if (!listed || listed->isEmpty()) {
+            failures << QStringLiteral("no voice: ") + listed.error();
+            return;
+        }
+        if (const SpeechResult<void> selected = engine.select_voice(listed->first().id); !selected)
+            failures << selected.error();
+        if (const SpeechResult<void> said = engine.say(kLongText); !said)
+            failures << said.error();
+        // The job is asked to stop while its text is being spoken.
+        QThread::currentThread()->requestInterruption();
+        QElapsedTimer timer;
+        timer.start();
+        spoken = engine.wait_until_spoken(120000);
+        waited_ms = timer.elapsed();
+        engine.stop();
+    }));
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
+    QVERIFY(!spoken);
+    QCOMPARE(spoken.kind(), SpeechFailure::Interrupted);
+    // Noticed within a poll or so, not at the end of the speech (bound of seconds).
+    QVERIFY2(waited_ms < 5000, qPrintable(QString::number(waited_ms)));
+}
+
+void TestSpeechEngineContract::watchdog_ends_a_speech_that_outlasts_it()
+{
+    SpeechResult<void> spoken;
+    QStringList failures;
+    QVERIFY(on_worker([&](SpeechEngine &engine) {
+        const SpeechResult<QList<VoiceInfo>> listed = engine.voices();
+        if (!listed || listed->isEmpty()) {
+            failures << QStringLiteral("no voice: ") + listed.error();
+            return;
+        }
+        if (const SpeechResult<void> selected = engine.select_voice(listed->first().id); !selected)
+            failures << selected.error();
+        if (const SpeechResult<void> said = engine.say(kLongText); !said)
+            failures << said.error();
+        // Some minutes of speech against a watchdog of 1.5 s.
+        spoken = engine.wait_until_spoken(1500);
+        engine.stop();
+    }));
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
+    QVERIFY(!spoken);
+    QCOMPARE(spoken.kind(), SpeechFailure::TimedOut);
+    // Rounded up, never understated.
+    QCOMPARE(spoken.error(), QStringLiteral("la lettura non è terminata entro 2 secondi"));
+}
+
+void TestSpeechEngineContract::unreachable_service_fails_the_listing()
+{
+    QFETCH_GLOBAL(QString, engine);
+    if (engine == u"fake")
+        QSKIP("the fake has no service to lose");
+    if (engine == u"qt")
+        QSKIP("Qt TextToSpeech cannot be pointed at another speech service");
+    const QByteArray saved = qgetenv("SPEECHD_ADDRESS");
+    qputenv("SPEECHD_ADDRESS", "unix_socket:/nonexistent/traduttore/speechd.sock");
+    SpeechResult<QList<VoiceInfo>> listed = QList<VoiceInfo>{};
+    SpeechResult<void> selected;
+    const bool ended = on_worker([&](SpeechEngine &engine) {
+        listed = engine.voices();
+        selected = engine.select_voice(QStringLiteral("espeak-ng\tItalian\tnone"));
+    });
+    if (saved.isNull())
+        qunsetenv("SPEECHD_ADDRESS");
+    else
+        qputenv("SPEECHD_ADDRESS", saved);
+    QVERIFY(ended);
+    // Not an empty list: a failure the voice list asks again after.
+    QVERIFY(!listed);
+    QCOMPARE(listed.kind(), SpeechFailure::Unreachable);
+    // Nor is the voice "not installed": the kept list stays.
+    QVERIFY(!selected);
+    QCOMPARE(selected.kind(), SpeechFailure::Unreachable);
+}
+
+QTEST_MAIN(TestSpeechEngineContract)
+#include "tst_speech_engine_contract.moc"
