@@ -17,6 +17,7 @@ class TestConfigFile : public QObject {
 private slots:
     void translation_request_data();
     void translation_request();
+    void settings_box_comes_before_a_file_box();
 };
 
 void TestConfigFile::translation_request_data()
@@ -126,6 +127,44 @@ void TestConfigFile::translation_request()
     QCOMPARE(QFileInfo(path).lastModified(), written);
     QCOMPARE(QDir(home.filePath("traduttore")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
              QStringList{"traduttore.conf"});
+}
+
+// Started from a file manager with a broken configuration file: the settings
+// box and the file's box come one after the other, the settings first, each
+// answered before the next opens.
+void TestConfigFile::settings_box_comes_before_a_file_box()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QVERIFY(QDir(home.path()).mkpath("traduttore"));
+    QFile conf(home.filePath("traduttore/traduttore.conf"));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write("segreto\n");
+    conf.close();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", home.path());
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(CLOSING_PROBE), {home.filePath("assente.txt")});
+    QVERIFY(process.waitForStarted(5000));
+    QByteArray shown;
+    QTRY_VERIFY_WITH_TIMEOUT((shown += process.readAll()).count("box ") == 2 ||
+                                 process.state() != QProcess::Running,
+                             20000);
+    process.write("close\n");
+    QVERIFY(process.waitForFinished(20000));
+    shown += process.readAll();
+    QCOMPARE(process.exitCode(), 0);
+
+    QList<QByteArray> boxes;
+    for (const QByteArray &line : shown.split('\n')) {
+        if (line.startsWith("box "))
+            boxes << line;
+    }
+    QCOMPARE(boxes.size(), 2);
+    QVERIFY2(boxes[0].startsWith("box Errore\t") && boxes[0].contains(", riga 1: "), shown);
+    QCOMPARE(boxes[1], QByteArray("box Errore\tFile non trovato."));
 }
 
 QTEST_GUILESS_MAIN(TestConfigFile)

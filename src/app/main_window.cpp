@@ -56,7 +56,7 @@ template <typename Job> void stop_job(std::unique_ptr<Job> &job, QDeadlineTimer 
 } // namespace
 
 // Holds work back until the window's first paint, then runs it queued, once
-// that frame has been flushed.
+// that frame has been flushed, one piece after the other.
 class MainWindow::FirstFrameWatch final : public QObject {
 public:
     using QObject::QObject;
@@ -74,8 +74,15 @@ public:
     {
         if (event->type() == QEvent::Paint && !m_seen) {
             m_seen = true;
-            for (std::function<void()> &work : m_pending)
-                QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+            // One queued call runs them in turn: a box one of them shows runs
+            // its own event loop, in which the next must not start.
+            QMetaObject::invokeMethod(
+                this,
+                [pending = std::move(m_pending)] {
+                    for (const std::function<void()> &work : pending)
+                        work();
+                },
+                Qt::QueuedConnection);
             m_pending.clear();
         }
         return QObject::eventFilter(watched, event);
