@@ -57,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QStringList chunks = split_into_chunks(text, limit);
     require(chunks.join(QString()) == text, "the chunks join back to the text");
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    QTextBoundaryFinder sentences(QTextBoundaryFinder::Sentence, text);
     qsizetype start = 0;
     for (qsizetype k = 0; k < chunks.size(); start += chunks.at(k).size(), ++k) {
         const QString &chunk = chunks.at(k);
@@ -69,9 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (k + 1 < chunks.size()) {
             require(!(chunk.back().isHighSurrogate() && chunks.at(k + 1).front().isLowSurrogate()),
                     "no surrogate pair is cut", QString::number(k));
-            const bool inside_word =
-                chunk.back().isLetterOrNumber() && chunks.at(k + 1).front().isLetterOrNumber();
-            require(!inside_word || !blank_to_end_at(text, graphemes, start, start + chunk.size()),
+            // A sentence end is no word's inside, whatever letters meet there
+            // (a trailing sound mark is a letter to Qt).
+            const qsizetype cut = start + chunk.size();
+            sentences.setPosition(cut);
+            const bool inside_word = !sentences.isAtBoundary() && chunk.back().isLetterOrNumber() &&
+                                     chunks.at(k + 1).front().isLetterOrNumber();
+            require(!inside_word || !blank_to_end_at(text, graphemes, start, cut),
                     "no chunk ends inside a word when a blank lies within the limit",
                     shown(chunk.right(40)) + QStringLiteral(" | ") +
                         shown(chunks.at(k + 1).left(20)));
