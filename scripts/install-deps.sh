@@ -2,6 +2,8 @@
 # Installs the Debian 12 packages that are missing, as root or through sudo.
 #   install-deps.sh        what building and running the program need
 #   install-deps.sh test   that, and what the tests, sanitizers and package checks need
+#   install-deps.sh windows what the Windows cross-build, its tests under Wine and
+#                           its installer need (with the kit of ../shared/windows-kit)
 # Runs apt only when something is missing.
 set -euo pipefail
 
@@ -33,11 +35,22 @@ TEST=(
   clang libclang-rt-14-dev llvm clang-format
 )
 
+# The Windows stage: MinGW-w64 (posix threads) and the host Qt tools the
+# kit's qt-cmake uses, Wine with an X server and an audio server to run the
+# tests, NSIS for the installer, the icon tools and Qt's Italian catalogues.
+WINDOWS=(
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
+  cmake ninja-build qt6-base-dev qt6-base-dev-tools qt6-shadertools-dev
+  wine nsis xvfb pulseaudio pulseaudio-utils
+  librsvg2-bin imagemagick qt6-translations-l10n
+)
+
 case "${1:-}" in
   "") PACKAGES=("${BUILD_AND_RUN[@]}") ;;
   test) PACKAGES=("${BUILD_AND_RUN[@]}" "${TEST[@]}") ;;
+  windows) PACKAGES=("${WINDOWS[@]}") ;;
   *)
-    echo "install-deps.sh: unknown argument '$1' (none, or test)" >&2
+    echo "install-deps.sh: unknown argument '$1' (none, test or windows)" >&2
     exit 2
     ;;
 esac

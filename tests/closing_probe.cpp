@@ -10,6 +10,7 @@
 // voice listing, as a hung one would ("listing" is printed when it is asked). Every message box is
 // printed as "box <title>\t<text>" and answered with OK, and every new text of the input field as
 // "input <text>", so a test can follow what the user would see.
+#include "app/console.h"
 #include "app/main_window.h"
 #include "app/program.h"
 #include "speech/speech_engine.h"
@@ -21,19 +22,23 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
 #include <optional>
 #include <semaphore>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <QSocketNotifier>
 #include <unistd.h>
+#endif
 
 namespace {
 
+// LF only, on Windows too.
 void print_line(const QString &line)
 {
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
+    write_standard_output(line.toUtf8() + '\n');
 }
 
 // A speech service that never answers a listing and ignores being asked to
@@ -60,9 +65,19 @@ public:
     explicit Driver(MainWindow &window)
         : QObject(&window)
         , m_window(window)
+#ifndef Q_OS_WIN
         , m_input(STDIN_FILENO, QSocketNotifier::Read)
+#endif
     {
+#ifdef Q_OS_WIN
+        // The event loop cannot watch a Windows pipe (and a thread blocked
+        // reading it keeps the process from ending there): it is looked at a
+        // few times a second and read only as far as it holds.
+        connect(&m_input, &QTimer::timeout, this, [this] { read_commands(); });
+        m_input.start(50);
+#else
         connect(&m_input, &QSocketNotifier::activated, this, [this] { read_commands(); });
+#endif
         // With CLOSING_PROBE_DIALOGS=user every dialog is left to the user at
         // the keyboard (the screen-reader test); its boxes are printed all the
         // same, once each.
@@ -93,6 +108,23 @@ public:
 private:
     void read_commands()
     {
+#ifdef Q_OS_WIN
+        const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+        DWORD available = 0;
+        if (!PeekNamedPipe(in, nullptr, 0, nullptr, &available, nullptr)) {
+            m_input.stop();
+            return;
+        }
+        if (available == 0)
+            return;
+        QByteArray chunk(qsizetype(available), Qt::Uninitialized);
+        DWORD got = 0;
+        if (!ReadFile(in, chunk.data(), available, &got, nullptr)) {
+            m_input.stop();
+            return;
+        }
+        m_pending.append(chunk.left(qsizetype(got)));
+#else
         char chunk[4096];
         const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
         if (n <= 0) {
@@ -100,6 +132,7 @@ private:
             return;
         }
         m_pending.append(chunk, n);
+#endif
         qsizetype end;
         while ((end = m_pending.indexOf('\n')) >= 0) {
             const QString command = QString::fromUtf8(m_pending.left(end)).trimmed();
@@ -124,7 +157,11 @@ private:
     }
 
     MainWindow &m_window;
+#ifdef Q_OS_WIN
+    QTimer m_input;
+#else
     QSocketNotifier m_input;
+#endif
     QByteArray m_pending;
     std::optional<ModalAnswer> m_boxes;
     QTimer m_box_watch;

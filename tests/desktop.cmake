@@ -1,3 +1,29 @@
+# Qt's testability hook, loaded into the unmodified program to close its window.
+add_library(qttestability SHARED support/close_when_shown.cpp)
+target_link_libraries(qttestability PRIVATE Qt6::Widgets)
+if(WIN32)
+  # Qt looks for qttestability.dll.
+  set_target_properties(qttestability PROPERTIES PREFIX "" OUTPUT_NAME qttestability)
+else()
+  set_target_properties(qttestability PROPERTIES PREFIX lib OUTPUT_NAME qttestability)
+endif()
+
+traduttore_add_test(tst_command_line SOURCES tst_command_line.cpp LABELS desktop TIMEOUT 60)
+target_compile_definitions(tst_command_line PRIVATE APP_VERSION="${PROJECT_VERSION}"
+  BUILT_PROGRAM="$<TARGET_FILE:traduttore>")
+add_dependencies(tst_command_line traduttore)
+
+# Service settings from the environment and the user's configuration file.
+traduttore_add_test(tst_settings SOURCES tst_settings.cpp LABELS desktop TIMEOUT 60)
+traduttore_add_test(tst_config_file SOURCES tst_config_file.cpp LABELS desktop TIMEOUT 180)
+target_compile_definitions(tst_config_file PRIVATE CLOSING_PROBE="$<TARGET_FILE:closing_probe>")
+add_dependencies(tst_config_file closing_probe)
+
+# The rest is the free desktops' integration and the Debian package.
+if(WIN32)
+  return()
+endif()
+
 # Desktop integration, checked on real installs into temporary DESTDIRs.
 set(desktop_stage ${CMAKE_CURRENT_BINARY_DIR}/desktop-stage)
 set(desktop_share ${desktop_stage}/usr/share)
@@ -8,7 +34,7 @@ add_test(NAME desktop_install
   COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DSTAGE=${desktop_stage}
           -DAPP_ID=${TRADUTTORE_APP_ID} -P ${CMAKE_CURRENT_SOURCE_DIR}/desktop_install.cmake)
 set_tests_properties(desktop_install PROPERTIES
-  FIXTURES_SETUP desktop_stage RESOURCE_LOCK install_tree LABELS desktop TIMEOUT 120)
+  FIXTURES_SETUP desktop_stage RESOURCE_LOCK install_tree LABELS "desktop;linux_only" TIMEOUT 120)
 
 # The checking tools come with scripts/test.sh's packages; without one, its
 # test fails naming it (a build for running only needs none of them).
@@ -20,21 +46,12 @@ add_test(NAME desktop_metainfo_valid
   COMMAND ${APPSTREAMCLI} validate --no-net --explain
           ${desktop_share}/metainfo/${TRADUTTORE_APP_ID}.metainfo.xml)
 set_tests_properties(desktop_file_valid desktop_metainfo_valid PROPERTIES
-  FIXTURES_REQUIRED desktop_stage LABELS desktop TIMEOUT 60
+  FIXTURES_REQUIRED desktop_stage LABELS "desktop;linux_only" TIMEOUT 60
   # Hints are advice; errors and warnings fail.
   FAIL_REGULAR_EXPRESSION "error:|warning:|^E:|^W:")
 
-# Qt's testability hook, loaded into the unmodified program to close its window.
-add_library(qttestability SHARED support/close_when_shown.cpp)
-target_link_libraries(qttestability PRIVATE Qt6::Widgets)
-set_target_properties(qttestability PROPERTIES PREFIX lib OUTPUT_NAME qttestability)
-
-traduttore_add_test(tst_command_line SOURCES tst_command_line.cpp LABELS desktop TIMEOUT 60)
-target_compile_definitions(tst_command_line PRIVATE APP_VERSION="${PROJECT_VERSION}"
-  BUILT_PROGRAM="$<TARGET_FILE:traduttore>")
-add_dependencies(tst_command_line traduttore)
 traduttore_add_test(tst_installed_program SOURCES tst_installed_program.cpp
-  LABELS desktop TIMEOUT 180)
+  LABELS desktop TIMEOUT 180 LINUX_ONLY)
 target_compile_definitions(tst_installed_program PRIVATE
   INSTALLED_PROGRAM="${desktop_stage}/usr/bin/traduttore"
   INSTALLED_SHARE="${desktop_share}"
@@ -45,16 +62,10 @@ target_compile_definitions(tst_installed_program PRIVATE
 add_dependencies(tst_installed_program qttestability traduttore)
 set_tests_properties(tst_installed_program PROPERTIES FIXTURES_REQUIRED desktop_stage)
 
-# Service settings from the environment and the user's configuration file.
-traduttore_add_test(tst_settings SOURCES tst_settings.cpp LABELS desktop TIMEOUT 60)
-traduttore_add_test(tst_config_file SOURCES tst_config_file.cpp LABELS desktop TIMEOUT 180)
-target_compile_definitions(tst_config_file PRIVATE CLOSING_PROBE="$<TARGET_FILE:closing_probe>")
-add_dependencies(tst_config_file closing_probe)
-
 # The Debian package, made by cpack and checked by lintian.
 add_test(NAME deb_package
   COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DOUT=${CMAKE_CURRENT_BINARY_DIR}/deb
           -DAPP_ID=${TRADUTTORE_APP_ID} -DHARDENED=${TRADUTTORE_HARDENED}
           -P ${CMAKE_CURRENT_SOURCE_DIR}/deb_package.cmake)
 set_tests_properties(deb_package PROPERTIES
-  RESOURCE_LOCK install_tree LABELS "desktop;package" TIMEOUT 300)
+  RESOURCE_LOCK install_tree LABELS "desktop;package;linux_only" TIMEOUT 300)

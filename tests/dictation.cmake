@@ -24,8 +24,10 @@ target_link_libraries(tst_speech_client PRIVATE traduttore_dictation_support)
 # Faults of the audio system during a dictation in the real window; each case
 # starts an audio server of its own.
 traduttore_add_test(tst_dictation_audio_system SOURCES tst_dictation_audio_system.cpp
-  LABELS audio TIMEOUT 300)
+  LABELS audio TIMEOUT 300 LINUX_ONLY)
+if(TARGET tst_dictation_audio_system)
 target_link_libraries(tst_dictation_audio_system PRIVATE traduttore_dictation_support)
 target_compile_definitions(tst_dictation_audio_system PRIVATE
   CLOSING_PROBE="$<TARGET_FILE:closing_probe>")
 add_dependencies(tst_dictation_audio_system closing_probe)
+endif()

@@ -1,7 +1,6 @@
 traduttore_add_test(tst_connectivity SOURCES tst_connectivity.cpp LABELS shell TIMEOUT 60)
 traduttore_add_test(tst_text_files SOURCES tst_text_files.cpp LABELS shell TIMEOUT 60)
 # Real full-disk and permission failures need Linux mounts, limits and capabilities.
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-  traduttore_add_test(tst_file_commands SOURCES tst_file_commands.cpp LABELS shell TIMEOUT 120)
-endif()
+traduttore_add_test(tst_file_commands SOURCES tst_file_commands.cpp LABELS shell TIMEOUT 120
+  LINUX_ONLY)
 traduttore_add_test(tst_process_exit SOURCES tst_process_exit.cpp LABELS shell TIMEOUT 60)

@@ -84,6 +84,7 @@ void TestClosing::close_while_translation_waits_on_a_silent_server()
 
 void TestClosing::close_while_dictation_waits_for_speech()
 {
+    SKIP_WITHOUT_HOST_AUDIO_TOOLS();
     if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
         QSKIP("needs the headless audio server of scripts/test.sh");
     FakeHttpServer server([](const HttpRequest &) { return HttpResponse{200, "{}"}; });
@@ -100,6 +101,7 @@ void TestClosing::close_while_dictation_waits_for_speech()
 
 void TestClosing::close_while_dictation_uploads_to_a_silent_server()
 {
+    SKIP_WITHOUT_HOST_AUDIO_TOOLS();
     if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
         QSKIP("needs the headless audio server of scripts/test.sh");
     QString error;

@@ -33,9 +33,15 @@ void TestConfigFile::translation_request_data()
     const QByteArray keyed = "TRADUTTORE_TRANSLATE_KEY=file-key\n"
                              "TRADUTTORE_TRANSLATE_URL=@URL@\n";
     QTest::newRow("private file") << keyed << true << false << QByteArray("file-key") << "";
+#ifdef Q_OS_WIN
+    // No POSIX permissions there: the profile's access list protects the file.
+    QTest::newRow("permissions not looked at")
+        << keyed << false << false << QByteArray("file-key") << "";
+#else
     QTest::newRow("readable by others: used, with a warning")
         << keyed << false << false << QByteArray("file-key")
         << "contiene una chiave ed è leggibile da altri utenti; rendilo privato con: chmod 600 ";
+#endif
     QTest::newRow("environment wins")
         << QByteArray("TRADUTTORE_TRANSLATE_KEY=file-key\n"
                       "TRADUTTORE_TRANSLATE_URL=http://127.0.0.1:9/refused\n")
@@ -80,7 +86,11 @@ void TestConfigFile::translation_request()
     const QDateTime written = QFileInfo(path).lastModified();
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+#ifdef Q_OS_WIN
+    env.insert("APPDATA", QDir::toNativeSeparators(home.path()));
+#else
     env.insert("XDG_CONFIG_HOME", home.path());
+#endif
     for (const char *name :
          {"TRADUTTORE_TRANSLATE_KEY", "TRADUTTORE_TRANSLATE_URL", "TRADUTTORE_TRANSLATE_CLIENT"})
         env.remove(QString::fromLatin1(name));
@@ -108,14 +118,16 @@ void TestConfigFile::translation_request()
     const QString shown = QString::fromUtf8(process.readAllStandardOutput());
     const qsizetype box = shown.indexOf(QStringLiteral("box "));
     if (warning.isEmpty()) {
-        QVERIFY2(!errors.contains(path), qPrintable(errors));
+        QVERIFY2(!errors.contains(path) && !errors.contains(QDir::toNativeSeparators(path)),
+                 qPrintable(errors));
         QVERIFY2(box < 0, qPrintable(shown));
     } else {
         QVERIFY2(errors.contains(warning), qPrintable(errors));
-        QVERIFY2(errors.contains(path), qPrintable(errors));
+        QVERIFY2(errors.contains(QDir::toNativeSeparators(path)), qPrintable(errors));
         QCOMPARE(shown.count(QStringLiteral("box ")), 1);
         QVERIFY2(shown.mid(box).startsWith(QStringLiteral("box Errore\t")), qPrintable(shown));
-        QVERIFY2(shown.contains(warning) && shown.contains(path), qPrintable(shown));
+        QVERIFY2(shown.contains(warning) && shown.contains(QDir::toNativeSeparators(path)),
+                 qPrintable(shown));
     }
     for (const QString &said : {errors, shown})
         QVERIFY2(!said.contains("file-key") && !said.contains("env-key") &&

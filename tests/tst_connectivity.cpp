@@ -247,6 +247,10 @@ void TestConnectivity::through_the_proxy()
     QFETCH(int, status);
     QFETCH(bool, reachable);
 
+#ifdef Q_OS_WIN
+    if (how == u"system")
+        QSKIP("Windows takes its system proxy from the Internet Options, not from https_proxy");
+#endif
     ProxyRestorer restorer;
     FakeHttpServer proxy([status](const HttpRequest &) { return proxy_answer(status); });
     quint16 port = proxy.port();

@@ -85,6 +85,7 @@ Q_DECLARE_METATYPE(HttpResponse)
 
 void TestDictationPipeline::initTestCase()
 {
+    SKIP_WITHOUT_HOST_AUDIO_TOOLS();
     if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
         QSKIP("needs the headless audio server of scripts/test.sh (PULSE_SERVER unset)");
     QVERIFY(dictation_audio::recording_streams() >= 0);

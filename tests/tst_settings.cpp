@@ -54,7 +54,11 @@ void TestSettings::initTestCase()
                "TRADUTTORE_TRANSLATE_CLIENT=alpha,beta\n");
     user.close();
     QVERIFY(user.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+#ifdef Q_OS_WIN
+    qputenv("APPDATA", QDir::toNativeSeparators(m_dir.filePath("config")).toLocal8Bit());
+#else
     qputenv("XDG_CONFIG_HOME", m_dir.filePath("config").toLocal8Bit());
+#endif
     QCOMPARE(config_file_path(), m_dir.filePath("config/traduttore/traduttore.conf"));
     for (const char *name :
          {"TRADUTTORE_TRANSLATE_KEY", "TRADUTTORE_TRANSLATE_URL", "TRADUTTORE_TRANSLATE_CLIENT",

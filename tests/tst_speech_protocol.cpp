@@ -184,6 +184,7 @@ void TestSpeechProtocol::settings_name_what_is_missing()
 
 void TestSpeechProtocol::flac_is_lossless_and_smaller()
 {
+    SKIP_WITHOUT_HOST_AUDIO_TOOLS();
     QString error;
     const QByteArray pcm = dictation_audio::silence(300) +
                            dictation_audio::speech(QStringLiteral("Vorrei un caffè."), &error) +

@@ -50,6 +50,7 @@ Fed feed_all(const QByteArray &pcm, qsizetype piece)
 
 void TestUtteranceDetector::initTestCase()
 {
+    SKIP_WITHOUT_HOST_AUDIO_TOOLS();
     QString error;
     m_sentence =
         speech(QStringLiteral("Buongiorno, vorrei un caffè e una brioche, per favore."), &error);

@@ -1,12 +1,23 @@
 #include "command_line.h"
 
+#include "console.h"
+
 #include <QCoreApplication>
 #include <QFile>
-#include <cstdio>
 
 namespace {
 
 constexpr int kUsageError = 2;
+
+QString config_file_help()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("%APPDATA%\\traduttore\\traduttore.conf");
+#else
+    return QStringLiteral("$XDG_CONFIG_HOME/traduttore/traduttore.conf\n"
+                          "(~/.config/traduttore/traduttore.conf)");
+#endif
+}
 
 QString help_text(const QString &program)
 {
@@ -27,9 +38,8 @@ QString help_text(const QString &program)
                "TRADUTTORE_TRANSLATE_URL, TRADUTTORE_TRANSLATE_CLIENT, TRADUTTORE_SPEECH_KEY,\n"
                "TRADUTTORE_SPEECH_URL, TRADUTTORE_TRANSLATE_ENGINE (google o libretranslate),\n"
                "TRADUTTORE_LIBRETRANSLATE_URL e TRADUTTORE_LIBRETRANSLATE_KEY, oppure dal file\n"
-               "$XDG_CONFIG_HOME/traduttore/traduttore.conf\n"
-               "(~/.config/traduttore/traduttore.conf); l'ambiente prevale sul file.\n")
-        .arg(program);
+               "%2; l'ambiente prevale sul file.\n")
+        .arg(program, config_file_help());
 }
 
 CommandLineOutcome usage_error(const QString &program, const QString &problem)
@@ -141,10 +151,7 @@ Walk walk(const QStringList &arguments)
 
 void print(const CommandLineOutcome &outcome)
 {
-    std::fputs(outcome.standard_output.toLocal8Bit().constData(), stdout);
-    std::fputs(outcome.standard_error.toLocal8Bit().constData(), stderr);
-    std::fflush(stdout);
-    std::fflush(stderr);
+    show_command_line_answer(outcome.standard_output, outcome.standard_error);
 }
 
 } // namespace

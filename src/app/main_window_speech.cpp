@@ -1,3 +1,4 @@
+#include "console.h"
 #include "main_window.h"
 #include "message_box.h"
 #include "speech/tts_manager_dialog.h"
@@ -9,7 +10,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
-#include <cstdio>
 
 namespace {
 
@@ -17,9 +17,7 @@ namespace {
 // standard output just loses it.
 void print_text_to_read(const QString &text)
 {
-    const QByteArray line = QStringLiteral("Testo da leggere: %1\n").arg(text).toUtf8();
-    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-    std::fflush(stdout);
+    write_standard_output(QStringLiteral("Testo da leggere: %1\n").arg(text).toUtf8());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "program.h"
 
 #include "command_line.h"
+#include "console.h"
 #include "desktop_identity.h"
 #include "line_edit_accessibility.h"
 #include "main_window.h"
@@ -44,9 +45,15 @@ int run_program(int argc, char *argv[], const ProgramHooks &hooks)
     const int abandoned = process_exit::settle();
     if (hooks.on_closed)
         hooks.on_closed(abandoned);
-    // The one way out: a job still blocked in a system call by the deadline
-    // (a resolver, an audio server, the speech service) was abandoned, not
-    // destroyed under its feet; the process then ends at once with the
-    // loop's status, skipping the teardown of what that job may still touch.
+        // The one way out: a job still blocked in a system call by the deadline
+        // (a resolver, an audio server, the speech service) was abandoned, not
+        // destroyed under its feet; the process then ends at once with the
+        // loop's status, skipping the teardown of what that job may still touch.
+#ifdef Q_OS_WIN
+    // On Windows even that runs every DLL's own teardown, which was seen to
+    // wait for ever once a request had been made; the window and everything
+    // of ours are gone by now.
+    end_process_at_once(status);
+#endif
     return process_exit::finish(status);
 }

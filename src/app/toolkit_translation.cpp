@@ -7,10 +7,15 @@
 bool install_toolkit_translation(QCoreApplication &app)
 {
     auto *translator = new QTranslator(&app);
-    if (!translator->load(QStringLiteral("qtbase_it"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        delete translator;
-        return false;
+    // A Windows program carries Qt's catalogues in translations/ beside it;
+    // elsewhere they are the system's.
+    const QStringList folders{QCoreApplication::applicationDirPath() +
+                                  QStringLiteral("/translations"),
+                              QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+    for (const QString &folder : folders) {
+        if (translator->load(QStringLiteral("qtbase_it"), folder))
+            return QCoreApplication::installTranslator(translator);
     }
-    return QCoreApplication::installTranslator(translator);
+    delete translator;
+    return false;
 }

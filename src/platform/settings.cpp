@@ -218,10 +218,17 @@ QStringList declared_settings()
 
 QString config_file_path()
 {
+#ifdef Q_OS_WIN
+    // %APPDATA%: the user's roaming application data, inside the profile.
+    QString base = QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA"));
+    if (base.isEmpty() || QDir::isRelativePath(base))
+        base = QDir::homePath() + QStringLiteral("/AppData/Roaming");
+#else
     QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
     // XDG says a relative XDG_CONFIG_HOME is to be ignored.
     if (base.isEmpty() || QDir::isRelativePath(base))
         base = QDir::homePath() + QStringLiteral("/.config");
+#endif
     return base + QStringLiteral("/traduttore/traduttore.conf");
 }
 

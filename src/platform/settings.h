@@ -17,7 +17,8 @@
 void declare_settings(const QStringList &names);
 QStringList declared_settings();
 
-// $XDG_CONFIG_HOME/traduttore/traduttore.conf, with ~/.config when unset.
+// $XDG_CONFIG_HOME/traduttore/traduttore.conf, with ~/.config when unset;
+// on Windows %APPDATA%\traduttore\traduttore.conf.
 QString config_file_path();
 
 // A configuration file larger than this is refused whole.

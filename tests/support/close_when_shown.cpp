@@ -10,9 +10,12 @@
 // it first waits for the input field to be filled and prints
 //   input|<its text>
 // on a line of its own.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QIcon>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -45,6 +48,11 @@ private:
         }
         if (!main)
             return;
+        const QString to_translate = qEnvironmentVariable("CLOSE_WHEN_SHOWN_TRANSLATE");
+        if (!to_translate.isEmpty() && !m_translated) {
+            translate_first(main, to_translate);
+            return;
+        }
         if (qEnvironmentVariableIntValue("CLOSE_WHEN_SHOWN_AWAIT_INPUT") == 1 && !m_input_seen) {
             auto *input = main->findChild<QLineEdit *>(QStringLiteral("input_text"));
             if (!input)
@@ -73,8 +81,38 @@ private:
         main->close();
     }
 
+    void translate_first(QWidget *main, const QString &text)
+    {
+        auto *input = main->findChild<QLineEdit *>(QStringLiteral("input_text"));
+        auto *output = main->findChild<QLineEdit *>(QStringLiteral("output_text"));
+        auto *button = main->findChild<QPushButton *>(QStringLiteral("translate_button"));
+        if (!input || !output || !button)
+            return;
+        QObject::connect(output, &QLineEdit::textChanged, this, [this](const QString &translated) {
+            if (m_translated || translated.isEmpty())
+                return;
+            m_translated = true;
+            std::printf("output|%s\n", translated.toUtf8().constData());
+            std::fflush(stdout);
+            QTimer::singleShot(0, this, &CloseWhenShown::report_and_close);
+        });
+        auto *boxes = new QTimer(this);
+        QObject::connect(boxes, &QTimer::timeout, this, [] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                std::printf("box|%s|%s\n", box->windowTitle().toUtf8().constData(),
+                            box->text().toUtf8().constData());
+                std::fflush(stdout);
+                box->done(QMessageBox::Ok);
+            }
+        });
+        boxes->start(100);
+        input->setText(text);
+        button->click();
+    }
+
     bool m_done = false;
     bool m_input_seen = false;
+    bool m_translated = false;
 };
 
 } // namespace

@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#ifdef Q_OS_UNIX
 #include <signal.h>
+#endif
 
 namespace dictation_audio {
 
@@ -181,7 +183,9 @@ PrivateAudioServer::~PrivateAudioServer()
 {
     if (m_dir.isEmpty())
         return;
+#ifdef Q_OS_UNIX
     signal(SIGCONT); // a stopped server could not take the request to end
+#endif
     QProcess script;
     script.start(QStringLiteral("bash"), {QStringLiteral(AUDIO_ENV_SCRIPT), "stop", m_dir});
     script.waitForFinished(30000);
@@ -189,8 +193,13 @@ PrivateAudioServer::~PrivateAudioServer()
 
 void PrivateAudioServer::signal(int sig) const
 {
+    // Only the Linux-only audio fault tests send signals.
+#ifdef Q_OS_UNIX
     if (m_pid > 0)
         ::kill(pid_t(m_pid), sig);
+#else
+    Q_UNUSED(sig);
+#endif
 }
 
 QByteArray PrivateAudioServer::pactl(const QStringList &args) const

@@ -5,6 +5,18 @@
 #include <QString>
 #include <QStringList>
 
+// Speech is made and the audio server is looked at with espeak-ng, sox and
+// pactl, programs of the Linux host that a Windows build of the tests cannot
+// start under Wine: a test function that needs them skips there.
+#ifdef Q_OS_WIN
+#define SKIP_WITHOUT_HOST_AUDIO_TOOLS()                                                            \
+    QSKIP("needs espeak-ng, sox and pactl, which a Windows program cannot start")
+#else
+#define SKIP_WITHOUT_HOST_AUDIO_TOOLS()                                                            \
+    do {                                                                                           \
+    } while (false)
+#endif
+
 // 16 kHz mono 16-bit PCM for the dictation tests and benchmarks.
 namespace dictation_audio {
 
