@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 #include "platform/process_exit.h"
+#include "speech/engine_host.h"
 #include "speech/voice_catalog.h"
 #include "support/fake_services.h"
 #include "support/fake_speech_engine.h"
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTemporaryFile>
 #include <QTest>
@@ -483,6 +485,10 @@ void TestSpeakTranslation::engine_failure_shows_critical_box_data()
                                           << "Errore sintesi vocale: nessun motore di "
                                              "sintesi vocale disponibile"
                                           << false;
+    QTest::newRow("engine never comes up") << -2 << Kind::Unreachable << "" << false
+                                           << "Errore sintesi vocale: il motore di sintesi "
+                                              "vocale non si è avviato entro 1 secondo"
+                                           << false;
 }
 
 void TestSpeakTranslation::engine_failure_shows_critical_box()
@@ -503,11 +509,23 @@ void TestSpeakTranslation::engine_failure_shows_critical_box()
     if (throws)
         speech->throw_at_failing_step = [] { throw std::bad_alloc(); };
     std::optional<ScopedServices> engineless;
+    // A hung opening is let go at the end, so that its thread can end.
+    auto gate = std::make_shared<QSemaphore>();
+    const auto release = qScopeGuard([gate] { gate->release(); });
+    set_engine_open_bound(std::chrono::seconds(1));
+    const auto restore = qScopeGuard([] { set_engine_open_bound(kEngineOpenBound); });
     if (step >= 0) {
         speech->failing_step = FakeSpeechState::Step(step);
     } else {
         Services s = fake_speech_services(speech, no_services());
-        s.speech_engine = []() -> std::unique_ptr<SpeechEngine> { return nullptr; };
+        if (step == -1) {
+            s.speech_engine = []() -> std::unique_ptr<SpeechEngine> { return nullptr; };
+        } else {
+            s.speech_engine = [gate]() -> std::unique_ptr<SpeechEngine> {
+                gate->acquire();
+                return nullptr;
+            };
+        }
         engineless.emplace(s);
     }
 

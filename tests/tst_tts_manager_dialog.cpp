@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "speech/engine_host.h"
 #include "speech/tts_manager_dialog.h"
 #include "speech/voice_catalog.h"
 #include "support/fake_services.h"
@@ -10,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -151,6 +153,7 @@ private slots:
     void a_failed_listing_is_asked_again_data();
     void a_failed_listing_is_asked_again();
     void the_window_lists_once_it_is_on_screen();
+    void the_window_works_while_the_engine_hangs();
 };
 
 void TestTtsManagerDialog::lists_voices_in_engine_order_under_their_labels()
@@ -544,6 +547,42 @@ void TestTtsManagerDialog::the_window_lists_once_it_is_on_screen()
     QVERIFY(answer.ran());
     QVERIFY(listed_at_once);
     QCOMPARE(speech->listings(), 1);
+}
+
+// A speech engine that never comes up holds neither the window nor its voice
+// dialog: the window is built and drawn, and the dialog, opened from its
+// button, lists no voice and says why.
+void TestTtsManagerDialog::the_window_works_while_the_engine_hangs()
+{
+    auto gate = std::make_shared<QSemaphore>();
+    // Let go last, so that the hung openings' threads can end.
+    const auto release = qScopeGuard([gate] { gate->release(100); });
+    set_engine_open_bound(std::chrono::seconds(1));
+    const auto restore = qScopeGuard([] { set_engine_open_bound(kEngineOpenBound); });
+    Services s = no_services();
+    s.speech_engine = [gate]() -> std::unique_ptr<SpeechEngine> {
+        gate->acquire();
+        return nullptr;
+    };
+    ScopedServices services(s);
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    const QString line = QStringLiteral(
+        "Nessuna voce: il motore di sintesi vocale non si è avviato entro 1 secondo.");
+    QTRY_VERIFY_WITH_TIMEOUT(VoiceCatalog::instance().listing(), 20000);
+    QStringList rows;
+    bool disabled = false;
+    ModalAnswer answer([&](QWidget *dialog) {
+        rows = shown_rows(voice_list(dialog));
+        disabled = !voice_list(dialog)->isEnabled();
+        press_dialog_button(dialog, QDialogButtonBox::Cancel);
+    });
+    window.findChild<QPushButton *>(QStringLiteral("tts_manager_button"))->click();
+    QVERIFY(answer.ran());
+    QCOMPARE(rows, QStringList{line});
+    QVERIFY(disabled);
 }
 
 QTEST_MAIN(TestTtsManagerDialog)

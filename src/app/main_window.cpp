@@ -4,6 +4,7 @@
 #include "message_box.h"
 #include "platform/process_exit.h"
 #include "platform/settings.h"
+#include "speech/engine_host.h"
 #include "speech/speech_engine.h"
 #include "speech/speech_rate.h"
 #include "speech/tts_thread.h"
@@ -121,9 +122,9 @@ MainWindow::MainWindow()
     m_first_frame_watch = new FirstFrameWatch(this);
     installEventFilter(m_first_frame_watch);
 
-    // Opening costs nothing; it connects only when used. The voices are
-    // listed in the background once the window is on screen.
-    engine = SpeechEngines::make();
+    // Opened off the GUI thread: a speech service that hangs never holds the
+    // window. The voices are listed in the background once it is on screen.
+    engine = std::make_unique<HeldSpeechEngine>();
     list_voices_after_first_frame();
 
     // Read once the window is on screen, so that it never delays the first

@@ -21,6 +21,7 @@ class QSpinBox;
 class QStatusBar;
 class QThread;
 class QVBoxLayout;
+class HeldSpeechEngine;
 class SpeechEngine;
 class TranslationThread;
 class TTSThread;
@@ -107,9 +108,9 @@ private:
     QPushButton *exit_button = nullptr;
     QPushButton *tts_manager_button = nullptr;
 
-    // Opened at start and held for the window's lifetime, otherwise unused on
-    // purpose: jobs and the voice listing open their own. Null when none opens.
-    std::unique_ptr<SpeechEngine> engine;
+    // Opened at start, in the background, and held for the window's lifetime,
+    // otherwise unused on purpose: jobs and the voice listing open their own.
+    std::unique_ptr<HeldSpeechEngine> engine;
 
     QList<VoiceInfo> selected_voices;
     std::optional<VoiceInfo> preferred_voice;

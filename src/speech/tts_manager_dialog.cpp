@@ -211,6 +211,13 @@ void TTSManagerDialog::show_listing(std::shared_ptr<const VoiceListing> listing)
     }
     voice_list->setEnabled(true);
     voice_list->setAccessibleDescription(QString());
+    // No voices because the engine did not come up: one line says why.
+    if (count == 0 && !m_shown->problem.isEmpty()) {
+        const QString why = QStringLiteral("Nessuna voce: ") + m_shown->problem + u'.';
+        voice_list->addTopLevelItem(new QTreeWidgetItem(QStringList{why}));
+        voice_list->setEnabled(false);
+        voice_list->setAccessibleDescription(why);
+    }
     apply_filter();
     voice_list->setUpdatesEnabled(true);
 }

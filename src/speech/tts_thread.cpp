@@ -1,5 +1,6 @@
 #include "tts_thread.h"
 
+#include "engine_host.h"
 #include "platform/unexpected_failure.h"
 #include "speech_engine.h"
 #include "speech_rate.h"
@@ -60,20 +61,20 @@ void TTSThread::run()
 
 SpeechResult<void> TTSThread::speak()
 {
-    const std::unique_ptr<SpeechEngine> engine = SpeechEngines::make();
-    if (!engine)
-        return Failure(SpeechFailure::Unavailable,
-                       QStringLiteral("nessun motore di sintesi vocale disponibile"));
-    SpeechResult<void> spoken = engine->select_voice(voice_id);
-    // The voice chosen from the kept listing is gone: list afresh next time.
-    if (!spoken && spoken.kind() == SpeechFailure::NotInstalled)
-        VoiceCatalog::mark_stale();
-    if (spoken)
-        spoken = engine->set_rate(voice_speed);
-    if (spoken)
-        spoken = engine->say(text);
-    if (spoken)
-        spoken = engine->wait_until_spoken(speech_watchdog_ms(text.size(), voice_speed));
-    engine->stop();
-    return spoken;
+    // Opened and used on a thread of its own: an engine that never comes up
+    // fails this job after a bound instead of holding it for ever.
+    return run_with_engine([this](SpeechEngine &engine) {
+        SpeechResult<void> spoken = engine.select_voice(voice_id);
+        // The voice chosen from the kept listing is gone: list afresh next time.
+        if (!spoken && spoken.kind() == SpeechFailure::NotInstalled)
+            VoiceCatalog::mark_stale();
+        if (spoken)
+            spoken = engine.set_rate(voice_speed);
+        if (spoken)
+            spoken = engine.say(text);
+        if (spoken)
+            spoken = engine.wait_until_spoken(speech_watchdog_ms(text.size(), voice_speed));
+        engine.stop();
+        return spoken;
+    });
 }

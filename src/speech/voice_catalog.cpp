@@ -1,5 +1,6 @@
 #include "voice_catalog.h"
 
+#include "engine_host.h"
 #include "platform/process_exit.h"
 #include "speech_engine.h"
 #include "voice_order.h"
@@ -31,13 +32,19 @@ std::atomic<int> g_running{0};
 std::shared_ptr<const VoiceListing> list_voices()
 {
     auto listing = std::make_shared<VoiceListing>();
-    // Made and used on this thread only, like a job's engine. The engines
-    // may have been replaced meanwhile; the listing is then dropped anyway.
-    if (const std::unique_ptr<SpeechEngine> engine = SpeechEngines::make()) {
-        SpeechResult<QList<VoiceInfo>> voices = engine->voices();
-        listing->listed = voices.ok();
-        if (voices)
-            listing->voices = std::move(voices).value();
+    // Opened and used on a thread of its own, with a bound on the opening.
+    // The engines may have been replaced meanwhile; the listing is then
+    // dropped anyway.
+    if (SpeechEngines::installed()) {
+        const SpeechResult<void> opened = run_with_engine([&listing](SpeechEngine &engine) {
+            SpeechResult<QList<VoiceInfo>> voices = engine.voices();
+            listing->listed = voices.ok();
+            if (voices)
+                listing->voices = std::move(voices).value();
+            return SpeechResult<void>();
+        });
+        if (!opened && opened.kind() != SpeechFailure::Unavailable)
+            listing->problem = opened.error();
     }
     listing->labels.reserve(listing->voices.size());
     listing->search_texts.reserve(listing->voices.size());

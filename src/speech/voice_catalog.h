@@ -14,6 +14,8 @@
 // each voice, the voice it is a variant of (-1 for none).
 struct VoiceListing {
     bool listed = false; // the engine answered; else voices is empty
+    // Why there are no voices, when the engine did not come up; else null.
+    QString problem;
     QList<VoiceInfo> voices;
     QStringList labels;
     QStringList search_texts;
