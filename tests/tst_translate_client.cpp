@@ -178,6 +178,7 @@ void TestTranslateClient::failures_data()
     QTest::addColumn<HttpResponse>("response");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<int>("requests");
+    QTest::addColumn<bool>("with_key"); // the Cloud protocol, a key in its header
 
     const QString refused = QStringLiteral(
         "il servizio gratuito di Google Traduttore ha rifiutato per ora le richieste da questo "
@@ -186,47 +187,69 @@ void TestTranslateClient::failures_data()
         "(TRADUTTORE_TRANSLATE_ENGINE=libretranslate).");
     // A block answer is tried once with each of the three ids.
     QTest::newRow("429 to every id")
-        << HttpResponse{429, "Too Many Requests"} << refused.arg(429) << 3;
-    QTest::newRow("403 page to every id") << fake_google::block_page(403) << refused.arg(403) << 3;
-    QTest::newRow("503 page to every id") << fake_google::block_page(503) << refused.arg(503) << 3;
+        << HttpResponse{429, "Too Many Requests"} << refused.arg(429) << 3 << false;
+    QTest::newRow("403 page to every id")
+        << fake_google::block_page(403) << refused.arg(403) << 3 << false;
+    QTest::newRow("503 page to every id")
+        << fake_google::block_page(503) << refused.arg(503) << 3 << false;
     QTest::newRow("500") << HttpResponse{500, "boom"}
-                         << "il servizio ha risposto con l'errore HTTP 500." << 1;
+                         << "il servizio ha risposto con l'errore HTTP 500." << 1 << false;
     QTest::newRow("malformed JSON")
         << HttpResponse{200, "{not json"}
-        << "il servizio ha dato una risposta non valida (JSON non leggibile)." << 1;
+        << "il servizio ha dato una risposta non valida (JSON non leggibile)." << 1 << false;
     QTest::newRow("unexpected shape")
         << HttpResponse{200, R"({"a":1})"}
-        << "il servizio ha dato una risposta non valida (attesa una lista JSON)." << 1;
+        << "il servizio ha dato una risposta non valida (attesa una lista JSON)." << 1 << false;
     QTest::newRow("null segments for a text")
         << HttpResponse{200, R"([null,null,"it"])"}
-        << "il servizio ha dato una risposta non valida (nessun testo tradotto)." << 1;
+        << "il servizio ha dato una risposta non valida (nessun testo tradotto)." << 1 << false;
 
     HttpResponse cut = fake_google::web_translation({"hello"});
     cut.content_length = cut.body.size() + 20;
     cut.tail = Tail::Close;
     QTest::newRow("body cut off before its length")
         << cut << "la risposta del servizio si è interrotta prima della fine (connessione chiusa)."
-        << 1;
+        << 1 << false;
     HttpResponse stall = cut;
     stall.tail = Tail::Stall;
-    QTest::newRow("stall after the headers") << stall << "il server non ha risposto in tempo." << 1;
+    QTest::newRow("stall after the headers")
+        << stall << "il server non ha risposto in tempo." << 1 << false;
     HttpResponse endless{200, "[[[\""};
     endless.tail = Tail::Stream;
     endless.content_length = HttpResponse::kNoLength;
     QTest::newRow("endless body")
         << endless << "la risposta del servizio supera 64 KiB: nessuna risposta vera è così grande."
-        << 1;
+        << 1 << false;
     HttpResponse drip{200, "[[[\""};
     drip.tail = Tail::Drip;
     drip.content_length = HttpResponse::kNoLength;
     drip.drip_interval_ms = 100;
     QTest::newRow("one byte at a time")
-        << drip << "il servizio non ha completato la risposta entro 6 secondi." << 1;
+        << drip << "il servizio non ha completato la risposta entro 6 secondi." << 1 << false;
     QTest::newRow("redirect to another server")
         << fake_google::redirect(307, QUrl("http://127.0.0.2:9/translate_a/single"))
         << "il servizio ha rimandato la richiesta a un altro server (127.0.0.2); la richiesta "
            "non è stata seguita."
-        << 1;
+        << 1 << false;
+
+    // With a key: nothing, the key least of all, goes to a server a redirect
+    // names (an empty Location stands for a second fake server's).
+    const QString elsewhere = QStringLiteral(
+        "il servizio ha rimandato la richiesta a un altro server (127.0.0.1); la richiesta "
+        "non è stata seguita.");
+    for (int code : {302, 307, 308})
+        QTest::addRow("with a key: %d to another server", code)
+            << fake_google::redirect(code, QUrl()) << elsewhere << 1 << true;
+    HttpResponse cloud_cut{200, R"({"data":{"translations":[{"translatedText":"ciao"}]}})"};
+    cloud_cut.content_length = cloud_cut.body.size() + 100;
+    cloud_cut.tail = Tail::Close;
+    QTest::newRow("with a key: body cut off")
+        << cloud_cut
+        << "la risposta del servizio si è interrotta prima della fine (connessione chiusa)." << 1
+        << true;
+    QTest::newRow("with a key: endless body")
+        << endless << "la risposta del servizio supera 64 KiB: nessuna risposta vera è così grande."
+        << 1 << true;
 }
 
 void TestTranslateClient::failures()
@@ -234,12 +257,21 @@ void TestTranslateClient::failures()
     QFETCH(HttpResponse, response);
     QFETCH(QString, expected);
     QFETCH(int, requests);
+    QFETCH(bool, with_key);
+    FakeHttpServer elsewhere([](const HttpRequest &) { return HttpResponse{200, "{}"}; });
+    if (response.status / 100 == 3 && !response.headers.isEmpty() &&
+        response.headers.first().second.isEmpty())
+        response =
+            fake_google::redirect(response.status, elsewhere.url(QStringLiteral("/altrove")));
     FakeHttpServer server([&](const HttpRequest &) { return response; });
-    const auto client = fresh_client(web_settings(server), test_limits(3000));
+    const auto client =
+        fresh_client(with_key ? cloud_settings(server, "chiave-segreta") : web_settings(server),
+                     test_limits(3000));
     const TranslationResult reply = client->translate("ciao", "it", "en");
     QVERIFY(!reply.ok());
     QCOMPARE(reply.error(), expected);
     QCOMPARE(server.requests().size(), requests);
+    QCOMPARE(elsewhere.requests().size(), 0);
 }
 
 void TestTranslateClient::walk_data()
