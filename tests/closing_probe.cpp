@@ -5,11 +5,11 @@
 //   click <objectName>     clicks that button
 //   type <objectName> <t>  sets a line edit's text
 //   close                  closes the window as the title bar would
-// "ready" is printed once the window is shown, "abandoned <n>" once it is
-// gone. With CLOSING_PROBE_STUCK_LISTING=1 the speech service never answers a
-// voice listing, as a hung one would ("listing" is printed when it is asked). Every message box is
-// printed as "box <title>\t<text>" and answered with OK, and every new text of the input field as
-// "input <text>", so a test can follow what the user would see.
+// "ready" is printed once the window is shown, "abandoned <jobs>" and
+// "left behind <voice listings>" once it is gone. With CLOSING_PROBE_STUCK_LISTING=1 the speech
+// service never answers a voice listing, as a hung one would ("listing" is printed when it is
+// asked). Every message box is printed as "box <title>\t<text>" and answered with OK, and every new
+// text of the input field as "input <text>", so a test can follow what the user would see.
 #include "app/console.h"
 #include "app/main_window.h"
 #include "app/program.h"
@@ -185,9 +185,11 @@ int main(int argc, char *argv[])
         new Driver(window);
         print_line(QStringLiteral("ready"));
     };
-    // For the closing tests: jobs that had not stopped when the window went.
-    hooks.on_closed = [](int abandoned) {
-        print_line(QStringLiteral("abandoned %1").arg(abandoned));
+    // For the closing tests: jobs that had not stopped when the window went,
+    // and voice listings still running at the deadline.
+    hooks.on_closed = [](int abandoned_jobs, int left_behind) {
+        print_line(QStringLiteral("abandoned %1").arg(abandoned_jobs));
+        print_line(QStringLiteral("left behind %1").arg(left_behind));
     };
     return run_program(argc, argv, hooks);
 }

@@ -150,7 +150,7 @@ void TestClosing::a_hung_voice_listing_is_left_behind()
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
     const QByteArray output = process.readAllStandardOutput();
-    QVERIFY2(output.contains("abandoned 1\n"), output.constData());
+    QVERIFY2(output.contains("abandoned 0\nleft behind 1\n"), output.constData());
     // It waited for the listing, but only up to the deadline (3 s), with a
     // wide margin for a busy machine.
     QVERIFY2(closing.elapsed() < 15000, qPrintable(QString::number(closing.elapsed())));

@@ -65,12 +65,13 @@ void TestProcessExit::settle_waits_for_threads_and_gives_up_at_the_deadline()
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(process_exit::settle(), 1); // the stuck one, and only it
+    QCOMPARE(process_exit::abandoned_count(), 1);
     // Waited up to the one deadline, not past it (a wide margin for a busy machine).
     QVERIFY2(timer.elapsed() < process_exit::kShutdownBudgetMs + 3000,
              qPrintable(QString::number(timer.elapsed())));
     QVERIFY(quick->wait(5000));
     // Counted once however often it is asked.
-    QCOMPARE(process_exit::settle(), 1);
+    QCOMPARE(process_exit::settle(), 0);
     QCOMPARE(process_exit::abandoned_count(), 1);
 
     stuck_may_end.release();

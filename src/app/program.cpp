@@ -42,9 +42,9 @@ int run_program(int argc, char *argv[], const ProgramHooks &hooks)
         // waits for them against the one deadline that starts here.
         process_exit::begin_shutdown();
     }
-    const int abandoned = process_exit::settle();
+    const int left_behind = process_exit::settle();
     if (hooks.on_closed)
-        hooks.on_closed(abandoned);
+        hooks.on_closed(process_exit::abandoned_count() - left_behind, left_behind);
         // The one way out: a job still blocked in a system call by the deadline
         // (a resolver, an audio server, the speech service) was abandoned, not
         // destroyed under its feet; the process then ends at once with the

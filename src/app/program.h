@@ -14,8 +14,10 @@ struct ProgramHooks {
     std::function<void(Services &)> adjust_services;
     // The window is on screen and the event loop about to run.
     std::function<void(MainWindow &)> on_shown;
-    // The window is gone; every job stopped or was abandoned (their count).
-    std::function<void(int abandoned)> on_closed;
+    // The window is gone: how many jobs (or threads of theirs) were
+    // abandoned, and how many background threads (voice listings) were left
+    // running at the deadline.
+    std::function<void(int abandoned_jobs, int left_behind)> on_closed;
 };
 
 // The program: the command line, the application, the window and its event

@@ -88,11 +88,11 @@ int settle()
             break;
     }
     // Counted once: they are given up on for good.
-    if (!s.settled) {
-        s.settled = true;
-        s.abandoned += s.running;
-    }
-    return s.abandoned.load();
+    if (s.settled)
+        return 0;
+    s.settled = true;
+    s.abandoned += s.running;
+    return s.running;
 }
 
 int finish(int status)

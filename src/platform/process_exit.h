@@ -39,7 +39,8 @@ public:
 };
 
 // Waits, against stop_deadline(), for the threads holding a Running; those
-// still running then count as abandoned. Returns abandoned_count().
+// still running then count as abandoned too. Returns how many of them were
+// given up on by this call (a later call counts none of them again).
 int settle();
 
 // status when nothing was abandoned; otherwise ends the process here at once
