@@ -155,7 +155,11 @@ void TestConfigFile::settings_box_comes_before_a_file_box()
     conf.close();
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+#ifdef Q_OS_WIN
+    env.insert("APPDATA", QDir::toNativeSeparators(home.path()));
+#else
     env.insert("XDG_CONFIG_HOME", home.path());
+#endif
     QProcess process;
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(CLOSING_PROBE), {home.filePath("assente.txt")});
