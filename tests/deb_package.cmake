@@ -1,4 +1,5 @@
-# cmake -DBUILD_DIR=... -DOUT=... -DAPP_ID=... -DHARDENED=ON|OFF -P deb_package.cmake
+# cmake -DBUILD_DIR=... -DOUT=... -DAPP_ID=... -DHARDENED=ON|OFF -DAUDIO_MODULE=...
+#       -P deb_package.cmake
 # Builds the Debian package with cpack, checks its files and dependencies,
 # and runs lintian on it: no error and no warning allowed.
 file(REMOVE_RECURSE ${OUT})
@@ -17,6 +18,7 @@ string(REGEX REPLACE "\\./|\n" "" files "${files}")
 list(SORT files)
 set(expected
   usr/bin/traduttore
+  usr/${AUDIO_MODULE}
   usr/share/applications/${APP_ID}.desktop
   usr/share/doc/traduttore/changelog.Debian.gz
   usr/share/doc/traduttore/copyright
@@ -39,6 +41,7 @@ set(root ${OUT}/root)
 execute_process(COMMAND dpkg-deb -x ${debs} ${root} COMMAND_ERROR_IS_FATAL ANY)
 if(HARDENED)
   execute_process(COMMAND hardening-check --nocfprotection ${root}/usr/bin/traduttore
+                          ${root}/usr/${AUDIO_MODULE}
                   RESULT_VARIABLE status OUTPUT_VARIABLE report ERROR_VARIABLE report)
   message("hardening-check:\n${report}")
   if(NOT status EQUAL 0)

@@ -32,7 +32,9 @@ set(desktop_share ${desktop_stage}/usr/share)
 # compares each tree with the expected list of files.
 add_test(NAME desktop_install
   COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DSTAGE=${desktop_stage}
-          -DAPP_ID=${TRADUTTORE_APP_ID} -P ${CMAKE_CURRENT_SOURCE_DIR}/desktop_install.cmake)
+          -DAPP_ID=${TRADUTTORE_APP_ID}
+          -DAUDIO_MODULE=${TRADUTTORE_AUDIO_MODULE_DIR}/${TRADUTTORE_AUDIO_MODULE_FILE}
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/desktop_install.cmake)
 set_tests_properties(desktop_install PROPERTIES
   FIXTURES_SETUP desktop_stage RESOURCE_LOCK install_tree LABELS "desktop;linux_only" TIMEOUT 120)
 
@@ -66,6 +68,7 @@ set_tests_properties(tst_installed_program PROPERTIES FIXTURES_REQUIRED desktop_
 add_test(NAME deb_package
   COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DOUT=${CMAKE_CURRENT_BINARY_DIR}/deb
           -DAPP_ID=${TRADUTTORE_APP_ID} -DHARDENED=${TRADUTTORE_HARDENED}
+          -DAUDIO_MODULE=${TRADUTTORE_AUDIO_MODULE_DIR}/${TRADUTTORE_AUDIO_MODULE_FILE}
           -P ${CMAKE_CURRENT_SOURCE_DIR}/deb_package.cmake)
 set_tests_properties(deb_package PROPERTIES
   RESOURCE_LOCK install_tree LABELS "desktop;package;linux_only" TIMEOUT 300)

@@ -31,3 +31,12 @@ target_compile_definitions(tst_dictation_audio_system PRIVATE
   CLOSING_PROBE="$<TARGET_FILE:closing_probe>")
 add_dependencies(tst_dictation_audio_system closing_probe)
 endif()
+
+# The program's own way to the audio half: the module, loaded at first use.
+if(TARGET traduttore_dictation_audio)
+  traduttore_add_test(tst_dictation_audio_module SOURCES tst_dictation_audio_module.cpp)
+  set_target_properties(tst_dictation_audio_module PROPERTIES TRADUTTORE_LOADS_DICTATION_AUDIO ON)
+  target_compile_definitions(tst_dictation_audio_module PRIVATE
+    MODULE_DIR="$<TARGET_FILE_DIR:traduttore_dictation_audio>" PROGRAM="$<TARGET_FILE:traduttore>")
+  add_dependencies(tst_dictation_audio_module traduttore_dictation_audio traduttore)
+endif()

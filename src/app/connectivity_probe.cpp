@@ -1,6 +1,7 @@
 #include "connectivity_probe.h"
 
 #include "platform/interruptible_wait.h"
+#include "platform/startup_stamps.h"
 
 #include <QNetworkProxyFactory>
 #include <QTcpSocket>
@@ -48,7 +49,9 @@ bool TcpConnectivityProbe::reachable()
 
 bool TcpConnectivityProbe::attempt() const
 {
+    startup_stamp("connectivity_thread");
     const QNetworkProxy proxy = proxy_for(m_host);
+    startup_stamp("connectivity_proxy");
     QTcpSocket socket;
     socket.setProxy(proxy);
     InterruptibleWait wait;

@@ -1,9 +1,36 @@
 #include "desktop_identity.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QStringList>
 #include <algorithm>
+
+namespace {
+
+// Whether the program's icon is installed where icon themes end their
+// search (hicolor), under any of the theme folders. Asking the theme costs
+// reading its index of hundreds of folders (more when its cache is stale),
+// which a run from the build folder, with no icon installed, pays for nothing.
+bool icon_installed(const QString &id)
+{
+    static constexpr int kSizes[] = {16, 22, 24, 32, 48, 64, 96, 128, 256, 512};
+    const QStringList roots = QIcon::themeSearchPaths();
+    for (const QString &root : roots) {
+        const QString hicolor = root + QStringLiteral("/hicolor/");
+        if (QFileInfo::exists(hicolor + QStringLiteral("scalable/apps/") + id +
+                              QStringLiteral(".svg")))
+            return true;
+        for (const int size : kSizes) {
+            if (QFileInfo::exists(hicolor + QStringLiteral("%1x%1/apps/").arg(size) + id +
+                                  QStringLiteral(".png")))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 QString application_id()
 {
@@ -24,8 +51,9 @@ void apply_desktop_identity()
     QCoreApplication::setOrganizationDomain(domain.join(u'.'));
     QCoreApplication::setApplicationVersion(QStringLiteral(TRADUTTORE_VERSION));
     QGuiApplication::setDesktopFileName(id);
-    // The installed theme icon when there is one, else the copy built into
-    // the program (a run from the build folder).
-    QGuiApplication::setWindowIcon(
-        QIcon::fromTheme(id, QIcon(QStringLiteral(":/icons/%1.svg").arg(id))));
+    // The theme's icon where the program is installed (a theme of the user's
+    // may replace it), else the copy built into the program (a run from the
+    // build folder).
+    const QIcon built_in(QStringLiteral(":/icons/%1.svg").arg(id));
+    QGuiApplication::setWindowIcon(icon_installed(id) ? QIcon::fromTheme(id, built_in) : built_in);
 }

@@ -4,6 +4,7 @@
 #include "message_box.h"
 #include "platform/process_exit.h"
 #include "platform/settings.h"
+#include "platform/startup_stamps.h"
 #include "speech/engine_host.h"
 #include "speech/speech_engine.h"
 #include "speech/speech_rate.h"
@@ -110,7 +111,9 @@ MainWindow::MainWindow()
     connection_status_label->setProperty("role", QStringLiteral("status"));
     status_bar->addPermanentWidget(connection_status_label);
 
+    startup_stamp("connectivity_start");
     update_internet_status();
+    startup_stamp("connectivity");
 
     build_menus();
 

@@ -7,6 +7,7 @@
 #include "main_window.h"
 #include "platform/process_exit.h"
 #include "platform/settings.h"
+#include "platform/startup_stamps.h"
 #include "real_services.h"
 #include "toolkit_translation.h"
 
@@ -15,15 +16,20 @@
 
 int run_program(int argc, char *argv[], const ProgramHooks &hooks)
 {
+    startup_stamp("libraries");
     // Before anything can start a child process that would inherit them.
     take_keys_from_environment();
     // Answered before the application object exists: no display is needed.
     if (const std::optional<int> status = answer_command_line(argc, argv))
         return *status;
     QApplication app(argc, argv);
+    startup_stamp("application");
     apply_desktop_identity();
+    startup_stamp("icon");
     install_toolkit_translation(app);
+    startup_stamp("translations");
     install_line_edit_accessibility();
+    startup_stamp("accessibility");
     Services services = real_services();
     if (hooks.adjust_services)
         hooks.adjust_services(services);
@@ -33,7 +39,10 @@ int run_program(int argc, char *argv[], const ProgramHooks &hooks)
     int status = 0;
     {
         MainWindow window;
+        startup_stamp("window");
+        startup_stamps_watch_first_frame(&window);
         window.show();
+        startup_stamp("shown");
         window.load_files_when_shown(command_line_files());
         if (hooks.on_shown)
             hooks.on_shown(window);

@@ -1,6 +1,6 @@
 #include "google_speech_recognizer.h"
 
-#include "flac_encoding.h"
+#include "dictation_audio_api.h"
 #include "microphone.h"
 #include "platform/network_wait.h"
 
@@ -27,7 +27,10 @@ RecognitionResult<void> GoogleSpeechRecognizer::open_microphone()
 {
     if (auto problem = m_settings.problem())
         return *problem;
-    auto microphone = std::make_unique<Microphone>();
+    const RecognitionResult<const DictationAudio *> audio = dictation_audio_table();
+    if (!audio)
+        return audio.failure();
+    std::unique_ptr<AudioCapture> microphone = (*audio)->make_microphone();
     if (RecognitionResult<void> opened = microphone->open(); !opened)
         return opened;
     m_microphone = std::move(microphone);
@@ -49,7 +52,11 @@ Transcription GoogleSpeechRecognizer::transcribe(const Utterance &utterance,
 {
     if (auto problem = m_settings.problem())
         return *problem;
-    const RecognitionResult<QByteArray> flac = encode_flac(utterance.pcm, utterance.sample_rate);
+    const RecognitionResult<const DictationAudio *> audio = dictation_audio_table();
+    if (!audio)
+        return audio.failure();
+    const RecognitionResult<QByteArray> flac =
+        (*audio)->encode_flac(utterance.pcm, utterance.sample_rate);
     if (!flac)
         return flac.failure();
 

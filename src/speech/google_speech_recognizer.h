@@ -5,7 +5,7 @@
 
 #include <memory>
 
-class Microphone;
+class AudioCapture;
 class QNetworkAccessManager;
 
 // The default microphone, one utterance cut out by voice detection, sent as
@@ -27,6 +27,6 @@ public:
 private:
     SpeechSettings m_settings;
     int m_timeout_ms;
-    std::unique_ptr<Microphone> m_microphone;
+    std::unique_ptr<AudioCapture> m_microphone;
     std::unique_ptr<QNetworkAccessManager> m_manager;
 };

@@ -1,0 +1,100 @@
+#include "speech/dictation_audio_loader.h"
+#include "speech/microphone.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cmath>
+
+// The program loads the audio half of dictation as a module at the first
+// dictation; start-up must not need its libraries.
+class TestDictationAudioModule : public QObject {
+    Q_OBJECT
+
+private slots:
+    void module_encodes_flac();
+    void module_is_loaded_once_and_kept();
+    void missing_module_is_reported();
+    void program_does_not_link_the_audio_libraries();
+};
+
+namespace {
+
+QByteArray tone_pcm(int ms)
+{
+    const int samples = Microphone::kSampleRate * ms / 1000;
+    QByteArray pcm(samples * 2, Qt::Uninitialized);
+    for (int i = 0; i < samples; ++i) {
+        const auto value = qint16(8000 * std::sin(2 * M_PI * 440.0 * i / Microphone::kSampleRate));
+        pcm[2 * i] = char(value & 0xff);
+        pcm[2 * i + 1] = char((value >> 8) & 0xff);
+    }
+    return pcm;
+}
+
+} // namespace
+
+void TestDictationAudioModule::module_encodes_flac()
+{
+    const RecognitionResult<const DictationAudio *> audio = load_dictation_audio({QStringLiteral(MODULE_DIR)});
+    QVERIFY2(audio.ok(), qPrintable(audio.error()));
+    const RecognitionResult<QByteArray> flac = (*audio)->encode_flac(tone_pcm(500), Microphone::kSampleRate);
+    QVERIFY2(flac.ok(), qPrintable(flac.error()));
+    QVERIFY(flac->startsWith("fLaC"));
+    QVERIFY(flac->size() < tone_pcm(500).size());
+    QVERIFY((*audio)->make_microphone() != nullptr);
+}
+
+void TestDictationAudioModule::module_is_loaded_once_and_kept()
+{
+    // The second load finds the same table: one copy of the module's state.
+    const auto first = load_dictation_audio({QStringLiteral(MODULE_DIR)});
+    const auto second = load_dictation_audio({QStringLiteral(MODULE_DIR)});
+    QVERIFY(first.ok() && second.ok());
+    QCOMPARE(*first, *second);
+}
+
+void TestDictationAudioModule::missing_module_is_reported()
+{
+    QTemporaryDir empty;
+    QVERIFY(empty.isValid());
+    const RecognitionResult<const DictationAudio *> audio = load_dictation_audio({empty.path()});
+    QVERIFY(!audio.ok());
+    QCOMPARE(audio.kind(), RecognitionFailure::Unavailable);
+    QCOMPARE(audio.error(), QStringLiteral("impossibile caricare il modulo audio della dettatura "
+                                           "(traduttore-dictation-audio.so non trovato)."));
+
+    // A file of that name that is no module is refused with the loader's reason.
+    QFile bogus(empty.filePath(QStringLiteral("traduttore-dictation-audio.so")));
+    QVERIFY(bogus.open(QIODevice::WriteOnly));
+    bogus.write("not a library");
+    bogus.close();
+    const RecognitionResult<const DictationAudio *> refused = load_dictation_audio({empty.path()});
+    QVERIFY(!refused.ok());
+    QVERIFY2(refused.error().startsWith(
+                 QStringLiteral("impossibile caricare il modulo audio della dettatura (")),
+             qPrintable(refused.error()));
+    QVERIFY(!refused.error().contains(QStringLiteral("non trovato")));
+}
+
+void TestDictationAudioModule::program_does_not_link_the_audio_libraries()
+{
+    QProcess objdump;
+    objdump.start(QStringLiteral("objdump"), {QStringLiteral("-p"), QStringLiteral(PROGRAM)});
+    QVERIFY(objdump.waitForFinished(30000));
+    QCOMPARE(objdump.exitCode(), 0);
+    QStringList needed;
+    for (const QByteArray &line : objdump.readAllStandardOutput().split('\n')) {
+        const QByteArray trimmed = line.simplified();
+        if (trimmed.startsWith("NEEDED "))
+            needed.append(QString::fromLatin1(trimmed.mid(7)));
+    }
+    QVERIFY2(needed.contains(QStringLiteral("libQt6Widgets.so.6")), qPrintable(needed.join(u' ')));
+    for (const char *audio_library : {"libQt6Multimedia", "libFLAC", "libwebrtc"}) {
+        for (const QString &library : needed)
+            QVERIFY2(!library.startsWith(QLatin1String(audio_library)), qPrintable(library));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestDictationAudioModule)
+#include "tst_dictation_audio_module.moc"
