@@ -7,7 +7,8 @@
 #include <cmath>
 
 // The program loads the audio half of dictation as a module at the first
-// dictation; start-up must not need its libraries.
+// dictation, and libcurl at the first request; start-up must not need their
+// libraries.
 class TestDictationAudioModule : public QObject {
     Q_OBJECT
 
@@ -15,7 +16,7 @@ private slots:
     void module_encodes_flac();
     void module_is_loaded_once_and_kept();
     void missing_module_is_reported();
-    void program_does_not_link_the_audio_libraries();
+    void program_does_not_link_what_it_loads_later();
 };
 
 namespace {
@@ -77,7 +78,7 @@ void TestDictationAudioModule::missing_module_is_reported()
     QVERIFY(!refused.error().contains(QStringLiteral("non trovato")));
 }
 
-void TestDictationAudioModule::program_does_not_link_the_audio_libraries()
+void TestDictationAudioModule::program_does_not_link_what_it_loads_later()
 {
     QProcess objdump;
     objdump.start(QStringLiteral("objdump"), {QStringLiteral("-p"), QStringLiteral(PROGRAM)});
@@ -90,9 +91,9 @@ void TestDictationAudioModule::program_does_not_link_the_audio_libraries()
             needed.append(QString::fromLatin1(trimmed.mid(7)));
     }
     QVERIFY2(needed.contains(QStringLiteral("libQt6Widgets.so.6")), qPrintable(needed.join(u' ')));
-    for (const char *audio_library : {"libQt6Multimedia", "libFLAC", "libwebrtc"}) {
+    for (const char *later : {"libQt6Multimedia", "libFLAC", "libwebrtc", "libcurl"}) {
         for (const QString &library : needed)
-            QVERIFY2(!library.startsWith(QLatin1String(audio_library)), qPrintable(library));
+            QVERIFY2(!library.startsWith(QLatin1String(later)), qPrintable(library));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "network_wait.h"
 
+#include "curl_library.h"
 #include "interruptible_wait.h"
 #include "redirect_policy.h"
 
@@ -37,7 +38,7 @@ constexpr int kMaxRedirects = 3;
 void init_curl_once()
 {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] { curl_library()->global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 QString size_text(qint64 bytes)
@@ -160,22 +161,26 @@ class CurlSession : public QObject {
 public:
     CurlSession()
     {
+        if (!curl_library())
+            return; // not valid(): the request fails at once
         init_curl_once();
-        m_multi = curl_multi_init();
-        m_easy = curl_easy_init();
-        curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &CurlSession::on_socket);
-        curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
-        curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &CurlSession::on_timer);
-        curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
+        m_multi = curl_library()->multi_init();
+        m_easy = curl_library()->easy_init();
+        curl_library()->multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &CurlSession::on_socket);
+        curl_library()->multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
+        curl_library()->multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &CurlSession::on_timer);
+        curl_library()->multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
         m_timer.setSingleShot(true);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
     }
     ~CurlSession() override
     {
+        if (!curl_library())
+            return;
         if (m_added)
-            curl_multi_remove_handle(m_multi, m_easy);
-        curl_easy_cleanup(m_easy);
-        curl_multi_cleanup(m_multi);
+            curl_library()->multi_remove_handle(m_multi, m_easy);
+        curl_library()->easy_cleanup(m_easy);
+        curl_library()->multi_cleanup(m_multi);
     }
 
     bool valid() const { return m_multi && m_easy; }
@@ -185,7 +190,7 @@ public:
     void start(std::function<void(CURLcode)> on_done)
     {
         m_on_done = std::move(on_done);
-        m_added = curl_multi_add_handle(m_multi, m_easy) == CURLM_OK;
+        m_added = curl_library()->multi_add_handle(m_multi, m_easy) == CURLM_OK;
         if (!m_added)
             finish(CURLE_FAILED_INIT);
     }
@@ -194,7 +199,7 @@ public:
     void stop()
     {
         if (m_added) {
-            curl_multi_remove_handle(m_multi, m_easy);
+            curl_library()->multi_remove_handle(m_multi, m_easy);
             m_added = false;
         }
         m_timer.stop();
@@ -261,9 +266,9 @@ private:
     void act(curl_socket_t socket, int flags)
     {
         int running = 0;
-        curl_multi_socket_action(m_multi, socket, flags, &running);
+        curl_library()->multi_socket_action(m_multi, socket, flags, &running);
         int left = 0;
-        while (CURLMsg *message = curl_multi_info_read(m_multi, &left)) {
+        while (CURLMsg *message = curl_library()->multi_info_read(m_multi, &left)) {
             if (message->msg == CURLMSG_DONE && message->easy_handle == m_easy)
                 finish(message->data.result);
         }
@@ -272,7 +277,7 @@ private:
     void finish(CURLcode code)
     {
         if (m_added) {
-            curl_multi_remove_handle(m_multi, m_easy);
+            curl_library()->multi_remove_handle(m_multi, m_easy);
             m_added = false;
         }
         if (auto done = std::exchange(m_on_done, nullptr))
@@ -414,53 +419,53 @@ bool prepare(CURL *easy, QNetworkAccessManager &manager, const QNetworkRequest &
              const QByteArray *body, Transfer &transfer, curl_slist *&headers,
              QByteArray &url_bytes, QByteArray &proxy_bytes, QByteArray &proxy_credentials)
 {
-    curl_easy_reset(easy);
+    curl_library()->easy_reset(easy);
     url_bytes = request.url().toEncoded();
-    curl_easy_setopt(easy, CURLOPT_URL, url_bytes.constData());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Mozilla/5.0");
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &on_header);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &on_body);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &on_progress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
+    curl_library()->easy_setopt(easy, CURLOPT_URL, url_bytes.constData());
+    curl_library()->easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_library()->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_library()->easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_library()->easy_setopt(easy, CURLOPT_USERAGENT, "Mozilla/5.0");
+    curl_library()->easy_setopt(easy, CURLOPT_HEADERFUNCTION, &on_header);
+    curl_library()->easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+    curl_library()->easy_setopt(easy, CURLOPT_WRITEFUNCTION, &on_body);
+    curl_library()->easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_library()->easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_library()->easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &on_progress);
+    curl_library()->easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
     // Never more than the cap in flight from curl to us.
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 64L * 1024);
+    curl_library()->easy_setopt(easy, CURLOPT_BUFFERSIZE, 64L * 1024);
     if (body) {
-        curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body->size()));
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body->constData());
+        curl_library()->easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_library()->easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body->size()));
+        curl_library()->easy_setopt(easy, CURLOPT_POSTFIELDS, body->constData());
     } else {
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        curl_library()->easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     }
 
     headers = nullptr;
     // No "Expect: 100-continue" round trip before a large body.
-    headers = curl_slist_append(headers, "Expect:");
-    headers = curl_slist_append(headers, "Accept-Encoding: identity");
+    headers = curl_library()->slist_append(headers, "Expect:");
+    headers = curl_library()->slist_append(headers, "Accept-Encoding: identity");
     for (const QByteArray &name : request.rawHeaderList()) {
         const QByteArray value = request.rawHeader(name);
         if (name.contains('\r') || name.contains('\n') || name.contains(':') ||
             value.contains('\r') || value.contains('\n'))
             return false;
-        headers = curl_slist_append(headers, (name + ": " + value).constData());
+        headers = curl_library()->slist_append(headers, (name + ": " + value).constData());
     }
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl_library()->easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
 
     if (const std::optional<QNetworkProxy> proxy = proxy_for(manager, request.url())) {
         proxy_bytes = proxy_text(*proxy).toUtf8();
-        curl_easy_setopt(easy, CURLOPT_PROXY, proxy_bytes.constData());
+        curl_library()->easy_setopt(easy, CURLOPT_PROXY, proxy_bytes.constData());
         if (!proxy->user().isEmpty()) {
             proxy_credentials = proxy->user().toUtf8() + ':' + proxy->password().toUtf8();
-            curl_easy_setopt(easy, CURLOPT_PROXYUSERPWD, proxy_credentials.constData());
+            curl_library()->easy_setopt(easy, CURLOPT_PROXYUSERPWD, proxy_credentials.constData());
         }
     } else {
         // Not even one named in the environment: the same answer Qt gives.
-        curl_easy_setopt(easy, CURLOPT_PROXY, "");
+        curl_library()->easy_setopt(easy, CURLOPT_PROXY, "");
     }
     return true;
 }
@@ -498,8 +503,8 @@ Answer exchange(QNetworkAccessManager &manager, const QNetworkRequest &request,
     QByteArray url_bytes, proxy_bytes, proxy_credentials;
     const bool prepared = prepare(session->easy(), manager, request, body, transfer, headers,
                                   url_bytes, proxy_bytes, proxy_credentials);
-    const std::unique_ptr<curl_slist, void (*)(curl_slist *)> owned_headers(headers,
-                                                                            curl_slist_free_all);
+    const std::unique_ptr<curl_slist, void (*)(curl_slist *)> owned_headers(
+        headers, curl_library()->slist_free_all);
     if (!prepared) {
         fail(NetworkFailure::Network,
              QStringLiteral("la richiesta ha un'intestazione non valida e non è stata inviata."));
