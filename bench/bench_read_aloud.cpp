@@ -93,7 +93,7 @@ void bench_dialog()
         if (!QTest::qWaitFor([&] { return list->isEnabled(); }, 10000))
             std::printf("voices never listed\n");
         if (const auto listing = VoiceCatalog::instance().listing())
-            voices = int(listing->voices.size());
+            voices = int(listing->size());
     }
     std::printf("voice dialog on screen, %d voices: %.1f ms median of 5 (first, before the voices "
                 "were listed: %.1f ms)\n",

@@ -1,5 +1,6 @@
 # The voice list's order, speed to rate, and speech-dispatcher voice ids.
 traduttore_add_test(tst_voice_order SOURCES tst_voice_order.cpp)
+traduttore_add_test(tst_voice_listing SOURCES tst_voice_listing.cpp)
 if(TARGET PkgConfig::SPEECHD)
   traduttore_add_test(tst_speechd_voice SOURCES tst_speechd_voice.cpp)
 endif()

@@ -37,9 +37,11 @@ QByteArray tone_pcm(int ms)
 
 void TestDictationAudioModule::module_encodes_flac()
 {
-    const RecognitionResult<const DictationAudio *> audio = load_dictation_audio({QStringLiteral(MODULE_DIR)});
+    const RecognitionResult<const DictationAudio *> audio =
+        load_dictation_audio({QStringLiteral(MODULE_DIR)});
     QVERIFY2(audio.ok(), qPrintable(audio.error()));
-    const RecognitionResult<QByteArray> flac = (*audio)->encode_flac(tone_pcm(500), Microphone::kSampleRate);
+    const RecognitionResult<QByteArray> flac =
+        (*audio)->encode_flac(tone_pcm(500), Microphone::kSampleRate);
     QVERIFY2(flac.ok(), qPrintable(flac.error()));
     QVERIFY(flac->startsWith("fLaC"));
     QVERIFY(flac->size() < tone_pcm(500).size());

@@ -7,12 +7,14 @@
 #include <QHash>
 #include <QSet>
 #include <QThread>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <libspeechd.h>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -52,8 +54,16 @@ void on_speech_event(size_t msg_id, size_t client_id, SPDNotificationType type)
 // Voice names per output module as last listed in this process; speech-
 // dispatcher accepts any name and silently falls back, so a job checks its
 // voice against this instead of paying for a fresh listing before it speaks.
+// Kept as sorted hashes of the names, one block per module: thirteen
+// thousand names would otherwise be as many small blocks for the whole run,
+// spread over the memory the listing used and freed.
 std::mutex g_known_mutex;
-QHash<QString, QSet<QString>> g_known_voices;
+QHash<QString, std::vector<size_t>> g_known_voices;
+
+size_t name_key(const QString &name)
+{
+    return qHash(name, size_t(0));
+}
 
 QString take_error(char *text)
 {
@@ -163,7 +173,7 @@ SpeechResult<QList<VoiceInfo>> SpeechdEngine::module_voices(const QString &modul
             SpeechFailure::Unreachable,
             QStringLiteral("speech-dispatcher non ha elencato le voci del modulo %1").arg(module));
     QList<VoiceInfo> voices;
-    QSet<QString> names;
+    std::vector<size_t> names;
     for (SPDVoice **v = listed; *v; ++v) {
         const QString name = QString::fromUtf8((*v)->name ? (*v)->name : "");
         if (name.isEmpty())
@@ -171,9 +181,11 @@ SpeechResult<QList<VoiceInfo>> SpeechdEngine::module_voices(const QString &modul
         voices.append(make_speechd_voice(module, name,
                                          QString::fromUtf8((*v)->language ? (*v)->language : ""),
                                          QString::fromUtf8((*v)->variant ? (*v)->variant : "")));
-        names.insert(name);
+        names.push_back(name_key(name));
     }
     free_spd_voices(listed);
+    std::sort(names.begin(), names.end());
+    names.shrink_to_fit();
     std::lock_guard lock(g_known_mutex);
     g_known_voices.insert(module, std::move(names));
     return voices;
@@ -204,7 +216,7 @@ SpeechResult<void> SpeechdEngine::voice_is_installed(const SpeechdVoiceId &voice
         std::lock_guard lock(g_known_mutex);
         const auto it = g_known_voices.constFind(voice.module);
         if (it != g_known_voices.constEnd()) {
-            if (it->contains(voice.name))
+            if (std::binary_search(it->cbegin(), it->cend(), name_key(voice.name)))
                 return {};
             return not_installed();
         }

@@ -155,13 +155,8 @@ void TTSManagerDialog::on_listed()
     if (!listing || listing == m_shown)
         return;
     // A fresh listing of the same voices changes nothing on screen.
-    if (m_shown && listing->voices.size() == m_shown->voices.size() &&
-        std::equal(listing->voices.cbegin(), listing->voices.cend(), m_shown->voices.cbegin(),
-                   [](const VoiceInfo &a, const VoiceInfo &b) {
-                       return a.id == b.id && a.name == b.name && a.languages == b.languages;
-                   })) {
+    if (m_shown && *listing == *m_shown)
         return;
-    }
     // Refilled while open: the choices made so far carry over.
     if (m_shown)
         selected_voices = get_selected_voices();
@@ -171,15 +166,14 @@ void TTSManagerDialog::on_listed()
 void TTSManagerDialog::show_listing(std::shared_ptr<const VoiceListing> listing)
 {
     release_listing(std::exchange(m_shown, std::move(listing)));
-    const QList<VoiceInfo> &voices = m_shown->voices;
-    const qsizetype count = voices.size();
+    const qsizetype count = m_shown->size();
 
     // One row per voice; a voice's variants get theirs when its group is
     // first opened or searched, so that the dialog makes and later frees a
     // hundred rows rather than thirteen thousand.
     m_variants = QList<QList<int>>(count);
     for (qsizetype i = 0; i < count; ++i) {
-        if (const int parent = m_shown->parents.value(i, -1); parent >= 0)
+        if (const int parent = m_shown->parent(i); parent >= 0)
             m_variants[parent].append(int(i));
     }
     voice_list->setUpdatesEnabled(false);
@@ -189,7 +183,7 @@ void TTSManagerDialog::show_listing(std::shared_ptr<const VoiceListing> listing)
     m_row_hidden = QList<bool>(count, false);
     QList<QTreeWidgetItem *> top_level;
     for (qsizetype i = 0; i < count; ++i) {
-        if (m_shown->parents.value(i, -1) >= 0)
+        if (m_shown->parent(i) >= 0)
             continue;
         m_rows[i] = make_row(int(i));
         if (!m_variants[i].isEmpty())
@@ -200,10 +194,10 @@ void TTSManagerDialog::show_listing(std::shared_ptr<const VoiceListing> listing)
 
     m_opened_groups.clear();
     for (qsizetype i = 0; i < count; ++i) {
-        if (!was_selected(voices[i]))
+        if (!was_selected(int(i)))
             continue;
         // A chosen variant is shown, not folded away under its voice.
-        if (const int parent = m_shown->parents.value(i, -1); parent >= 0) {
+        if (const int parent = m_shown->parent(i); parent >= 0) {
             make_variant_rows(parent);
             m_rows[parent]->setExpanded(true);
         }
@@ -212,8 +206,8 @@ void TTSManagerDialog::show_listing(std::shared_ptr<const VoiceListing> listing)
     voice_list->setEnabled(true);
     voice_list->setAccessibleDescription(QString());
     // No voices because the engine did not come up: one line says why.
-    if (count == 0 && !m_shown->problem.isEmpty()) {
-        const QString why = QStringLiteral("Nessuna voce: ") + m_shown->problem + u'.';
+    if (count == 0 && !m_shown->problem().isEmpty()) {
+        const QString why = QStringLiteral("Nessuna voce: ") + m_shown->problem() + u'.';
         voice_list->addTopLevelItem(new QTreeWidgetItem(QStringList{why}));
         voice_list->setEnabled(false);
         voice_list->setAccessibleDescription(why);
@@ -224,8 +218,8 @@ void TTSManagerDialog::show_listing(std::shared_ptr<const VoiceListing> listing)
 
 QTreeWidgetItem *TTSManagerDialog::make_row(int voice) const
 {
-    auto *row = new QTreeWidgetItem(QStringList{m_shown->labels[voice]});
-    row->setData(0, Qt::UserRole, QVariant::fromValue(m_shown->voices[voice]));
+    auto *row = new QTreeWidgetItem(QStringList{m_shown->label(voice)});
+    row->setData(0, Qt::UserRole, QVariant::fromValue(m_shown->voice(voice)));
     row->setData(0, kVoiceIndexRole, voice);
     return row;
 }
@@ -270,12 +264,12 @@ void TTSManagerDialog::apply_filter()
     if (!m_shown)
         return;
     const QString needle = fold_for_search(m_filter_edit->text().trimmed());
-    const qsizetype count = m_shown->voices.size();
+    const qsizetype count = m_shown->size();
     m_matches = QList<bool>(count);
     m_variant_matches = QList<bool>(count, false);
     for (qsizetype i = 0; i < count; ++i) {
-        m_matches[i] = needle.isEmpty() || m_shown->search_texts[i].contains(needle);
-        if (const int parent = m_shown->parents[i]; parent >= 0 && m_matches[i])
+        m_matches[i] = m_shown->matches(i, needle);
+        if (const int parent = m_shown->parent(i); parent >= 0 && m_matches[i])
             m_variant_matches[parent] = true;
     }
     m_filtering = !needle.isEmpty();
@@ -285,7 +279,7 @@ void TTSManagerDialog::apply_filter()
     m_voice_tree->defer_layout();
     m_pending_groups.clear();
     for (qsizetype i = 0; i < count; ++i) {
-        if (!m_rows[i] || m_shown->parents[i] >= 0)
+        if (!m_rows[i] || m_shown->parent(i) >= 0)
             continue;
         // A voice stays on show while one of its variants matches.
         show_row(int(i), m_matches[i] || m_variant_matches[i]);
@@ -357,10 +351,10 @@ void TTSManagerDialog::move_into_list()
     voice_list->setFocus(Qt::OtherFocusReason);
 }
 
-bool TTSManagerDialog::was_selected(const VoiceInfo &voice) const
+bool TTSManagerDialog::was_selected(int voice) const
 {
     return std::any_of(selected_voices.cbegin(), selected_voices.cend(),
-                       [&](const VoiceInfo &chosen) { return chosen.same_voice(voice); });
+                       [&](const VoiceInfo &chosen) { return m_shown->has_id(voice, chosen.id); });
 }
 
 QList<VoiceInfo> TTSManagerDialog::get_selected_voices() const

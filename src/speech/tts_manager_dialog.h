@@ -42,7 +42,7 @@ private:
     void filter_groups();
     void show_row(int voice, bool show);
     void move_into_list();
-    bool was_selected(const VoiceInfo &voice) const;
+    bool was_selected(int voice) const;
 
     QLineEdit *m_filter_edit = nullptr;
     QTreeWidget *voice_list = nullptr;

@@ -3,9 +3,11 @@
 #include "engine_host.h"
 #include "platform/process_exit.h"
 #include "speech_engine.h"
-#include "voice_order.h"
 
 #include <QCoreApplication>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -31,30 +33,31 @@ std::atomic<int> g_running{0};
 
 std::shared_ptr<const VoiceListing> list_voices()
 {
-    auto listing = std::make_shared<VoiceListing>();
-    // Opened and used on a thread of its own, with a bound on the opening.
-    // The engines may have been replaced meanwhile; the listing is then
-    // dropped anyway.
+    // Opened and used on a thread of its own, with a bound on the opening,
+    // so that the engine's answer and the full list also sit in an
+    // allocation arena of their own, apart from the kept listing made here:
+    // once they are freed, that arena holds almost nothing, and its pages can
+    // go back to the system. The engines may have been replaced meanwhile;
+    // the listing is then dropped anyway.
+    QList<VoiceInfo> voices;
+    bool listed = false;
+    QString problem;
     if (SpeechEngines::installed()) {
-        const SpeechResult<void> opened = run_with_engine([&listing](SpeechEngine &engine) {
-            SpeechResult<QList<VoiceInfo>> voices = engine.voices();
-            listing->listed = voices.ok();
-            if (voices)
-                listing->voices = std::move(voices).value();
+        const SpeechResult<void> opened = run_with_engine([&](SpeechEngine &engine) {
+            SpeechResult<QList<VoiceInfo>> answer = engine.voices();
+            listed = answer.ok();
+            if (answer)
+                voices = std::move(answer).value();
             return SpeechResult<void>();
         });
         if (!opened && opened.kind() != SpeechFailure::Unavailable)
-            listing->problem = opened.error();
+            problem = opened.error();
     }
-    listing->labels.reserve(listing->voices.size());
-    listing->search_texts.reserve(listing->voices.size());
-    for (const VoiceInfo &voice : listing->voices) {
-        listing->labels.append(voice_label(voice));
-        // One line per field, so that a typed text never matches across two.
-        listing->search_texts.append(
-            fold_for_search(voice.name + u'\n' + voice.languages.join(u'\n')));
-    }
-    listing->parents = variant_parents(listing->voices);
+    auto listing = std::make_shared<const VoiceListing>(voices, listed, problem);
+    voices = {};
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
     return listing;
 }
 
@@ -115,7 +118,7 @@ private:
 
 void release_listing(std::shared_ptr<const VoiceListing> listing)
 {
-    // Thirteen thousand voices are tens of thousands of strings to free.
+    // Off the GUI thread, which a listing's last holder may be.
     static ListingReaper reaper;
     if (listing && listing.use_count() == 1)
         reaper.free_later(std::move(listing));
@@ -190,7 +193,7 @@ void VoiceCatalog::refresh_if_stale()
         return;
     // A listing that failed (the service could not be asked) is shown as
     // empty, and asked again next time.
-    const bool fresh = m_listing && m_listing->listed && m_generation == generation &&
+    const bool fresh = m_listing && m_listing->listed() && m_generation == generation &&
                        clock_now() - m_listed_at < kMaxAge;
     if (fresh)
         return;

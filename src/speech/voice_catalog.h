@@ -1,6 +1,7 @@
 #pragma once
 
 #include "voice_info.h"
+#include "voice_listing.h"
 
 #include <QList>
 #include <QObject>
@@ -8,19 +9,6 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-
-// One listing of the installed voices, prepared for the voice dialog: in the
-// engine's order (Italian first), with labels, folded search texts and, for
-// each voice, the voice it is a variant of (-1 for none).
-struct VoiceListing {
-    bool listed = false; // the engine answered; else voices is empty
-    // Why there are no voices, when the engine did not come up; else null.
-    QString problem;
-    QList<VoiceInfo> voices;
-    QStringList labels;
-    QStringList search_texts;
-    QList<int> parents;
-};
 
 // Lets go of a listing; the last holder's copy is freed off the GUI thread.
 void release_listing(std::shared_ptr<const VoiceListing> listing);

@@ -1,0 +1,136 @@
+#include "voice_listing.h"
+
+#include "voice_order.h"
+
+#include <QHash>
+
+VoiceListing::VoiceListing(const QList<VoiceInfo> &voices, bool listed, QString problem)
+    : m_listed(listed)
+    , m_problem(std::move(problem))
+{
+    const QList<int> parents = variant_parents(voices);
+    QHash<QString, int> piece_index;
+    const auto piece = [&](const QString &text) {
+        const auto found = piece_index.constFind(text);
+        if (found != piece_index.constEnd())
+            return *found;
+        const int index = int(m_pieces.size());
+        m_pieces.append(text);
+        m_folded_pieces.append(fold_for_search(text));
+        piece_index.insert(text, index);
+        return index;
+    };
+    // One copy of each list of languages, shared by all voices that have it.
+    QHash<QStringList, QStringList> languages_index;
+    const auto shared_languages = [&](const QStringList &languages) {
+        const auto found = languages_index.constFind(languages);
+        if (found != languages_index.constEnd())
+            return *found;
+        languages_index.insert(languages, languages);
+        return languages;
+    };
+
+    m_entries.reserve(voices.size());
+    for (qsizetype i = 0; i < voices.size(); ++i) {
+        const VoiceInfo &voice = voices[i];
+        Entry entry;
+        if (const int base = parents[i]; base >= 0) {
+            entry.base = base;
+            entry.suffix = piece(voice.name.mid(voices[base].name.size() + 1));
+            if (const qsizetype at = voice.id.indexOf(voice.name); at >= 0) {
+                entry.id_before = piece(voice.id.left(at));
+                entry.id_after = piece(voice.id.mid(at + voice.name.size()));
+            } else {
+                entry.id_before = piece(voice.id); // an id of the engine's own making
+            }
+            m_entries.append(entry);
+            continue;
+        }
+        // A base, or a voice of its own.
+        Whole whole;
+        whole.voice = {voice.id, voice.name, shared_languages(voice.languages)};
+        whole.label = voice_label(voice);
+        whole.folded_name = fold_for_search(voice.name);
+        whole.folded_languages = fold_for_search(u'\n' + voice.languages.join(u'\n'));
+        entry.whole = int(m_whole.size());
+        m_whole.append(std::move(whole));
+        m_entries.append(entry);
+    }
+    m_whole.squeeze();
+    m_entries.squeeze();
+}
+
+QString VoiceListing::name_of(const Entry &entry) const
+{
+    return base_of(entry).voice.name + u'+' + m_pieces[entry.suffix];
+}
+
+VoiceInfo VoiceListing::voice(qsizetype i) const
+{
+    const Entry &entry = m_entries[i];
+    if (entry.whole >= 0)
+        return m_whole[entry.whole].voice;
+    const QString name = name_of(entry);
+    const QString id = entry.id_after < 0
+                           ? m_pieces[entry.id_before]
+                           : m_pieces[entry.id_before] + name + m_pieces[entry.id_after];
+    return {id, name, base_of(entry).voice.languages};
+}
+
+QString VoiceListing::label(qsizetype i) const
+{
+    const Entry &entry = m_entries[i];
+    if (entry.whole >= 0)
+        return m_whole[entry.whole].label;
+    return voice_label(voice(i));
+}
+
+bool VoiceListing::matches(qsizetype i, const QString &folded) const
+{
+    if (folded.isEmpty())
+        return true;
+    const Entry &entry = m_entries[i];
+    if (entry.whole >= 0) {
+        const Whole &whole = m_whole[entry.whole];
+        // A typed text holds no line break, so it never spans the two.
+        return whole.folded_name.contains(folded) || whole.folded_languages.contains(folded);
+    }
+    // Folding keeps the blocks apart ("+" and "\n" are left as they are), so
+    // the variant's text is the concatenation of its folded pieces.
+    const Whole &base = base_of(entry);
+    thread_local QString text;
+    text.clear();
+    text += base.folded_name;
+    text += u'+';
+    text += m_folded_pieces[entry.suffix];
+    text += base.folded_languages;
+    return text.contains(folded);
+}
+
+bool VoiceListing::has_id(qsizetype i, QStringView id) const
+{
+    const Entry &entry = m_entries[i];
+    if (entry.whole >= 0)
+        return m_whole[entry.whole].voice.id == id;
+    const QString &before = m_pieces[entry.id_before];
+    if (entry.id_after < 0)
+        return before == id;
+    const QString &base = base_of(entry).voice.name;
+    const QString &suffix = m_pieces[entry.suffix];
+    const QString &after = m_pieces[entry.id_after];
+    if (id.size() != before.size() + base.size() + 1 + suffix.size() + after.size())
+        return false;
+    qsizetype at = 0;
+    const auto next = [&](QStringView part) {
+        const bool same = id.sliced(at, part.size()) == part;
+        at += part.size();
+        return same;
+    };
+    return next(before) && next(base) && next(u"+") && next(suffix) && next(after);
+}
+
+bool VoiceListing::operator==(const VoiceListing &other) const
+{
+    return m_listed == other.m_listed && m_problem == other.m_problem &&
+           m_entries == other.m_entries && m_pieces == other.m_pieces && m_whole == other.m_whole;
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "voice_info.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+// One listing of the installed voices, prepared for the voice dialog, in the
+// engine's order (Italian first). Kept small, since the process keeps it:
+// the voices that are no other's variant in full, with their labels and
+// folded search texts (the hundred-odd rows the dialog shows); a variant
+// ("{base}+{variant}" with the base's languages, as espeak-ng names some
+// thirteen thousand) only as the positions of its base and of its shared
+// pieces, its VoiceInfo and label made when asked for. Each distinct piece
+// of text is held once.
+class VoiceListing {
+public:
+    VoiceListing() = default;
+    // listed: the engine answered (else voices is empty); problem: why there
+    // are no voices, when the engine did not come up.
+    explicit VoiceListing(const QList<VoiceInfo> &voices, bool listed = true, QString problem = {});
+
+    bool listed() const { return m_listed; }
+    const QString &problem() const { return m_problem; }
+
+    qsizetype size() const { return m_entries.size(); }
+    bool isEmpty() const { return m_entries.isEmpty(); }
+
+    VoiceInfo voice(qsizetype i) const;
+    // "name (languages)", as voice_label() gives it.
+    QString label(qsizetype i) const;
+    // The position of the voice this one is a variant of, or -1.
+    int parent(qsizetype i) const { return m_entries[i].base; }
+    // Whether the folded text (fold_for_search) is part of the voice's name or
+    // of one of its languages.
+    bool matches(qsizetype i, const QString &folded) const;
+    // Whether voice i has this id, without making the voice.
+    bool has_id(qsizetype i, QStringView id) const;
+
+    // The same voices, in the same order.
+    bool operator==(const VoiceListing &other) const;
+
+private:
+    // A voice kept in full.
+    struct Whole {
+        VoiceInfo voice;
+        QString label;
+        QString folded_name;      // fold_for_search(name)
+        QString folded_languages; // fold_for_search("\n" + languages joined by "\n")
+        bool operator==(const Whole &other) const
+        {
+            return voice.id == other.voice.id && voice.name == other.voice.name &&
+                   voice.languages == other.voice.languages;
+        }
+    };
+    // Every voice; a variant's name is its base's name, "+" and its suffix,
+    // its id the name between two pieces (or one piece, for an id that does
+    // not hold the name). Pieces index m_pieces.
+    struct Entry {
+        int whole = -1; // index in m_whole, for a voice kept in full
+        int base = -1;  // position of the base voice in the listing, for a variant
+        int suffix = -1;
+        int id_before = -1;
+        int id_after = -1;
+        bool operator==(const Entry &) const = default;
+    };
+
+    const Whole &base_of(const Entry &entry) const { return m_whole[m_entries[entry.base].whole]; }
+    QString name_of(const Entry &entry) const;
+
+    bool m_listed = false;
+    QString m_problem;
+    QList<Whole> m_whole;
+    QList<Entry> m_entries;
+    QStringList m_pieces;
+    QStringList m_folded_pieces; // fold_for_search of each piece
+};
