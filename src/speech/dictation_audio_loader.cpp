@@ -50,6 +50,7 @@ RecognitionResult<const DictationAudio *> load_dictation_audio(const QStringList
     if (reason.isEmpty())
         reason = QStringLiteral("%1 non trovato").arg(QStringLiteral(TRADUTTORE_AUDIO_MODULE_FILE));
     return Failure(
+        RecognitionFailure::Unavailable,
         QStringLiteral("impossibile caricare il modulo audio della dettatura (%1).").arg(reason));
 }
 
