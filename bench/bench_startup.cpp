@@ -1,125 +1,191 @@
-// Start-up time under a real X server: from starting the process (fork and
-// exec) to its first frame drawn, for the real program and for a bare
-// QMainWindow with the same widgets and menus (the floor). The program is measured
-// twice: with speech-dispatcher already running, and when it has to be
-// spawned. Starts its own Xvfb and keeps speech-dispatcher in a private
-// runtime directory, so that it disturbs nothing else on the machine.
-//   bench_startup                  runs all three, interleaved, and prints the figures
-//   bench_startup app|bare         one child run; prints "painted" at the first frame
-#include "app/desktop_identity.h"
-#include "app/main_window.h"
-#include "app/real_services.h"
-#include "app/services.h"
-#include "app/toolkit_translation.h"
-#include "support/fake_services.h"
+// Start-up time and idle memory under a real X server, beside a floor: a bare
+// window with the program's controls (bench_startup_floor). Each start is the
+// real program, exec'd in a fresh network namespace with only loopback up
+// (so its internet check fails at once and touches no public host), timed
+// from right before exec to its first frame handed to the X server, with
+// TRADUTTORE_STARTUP_STAMPS=1 for the breakdown of its steps; its resident
+// memory is read two seconds after that frame. Runs floor and program
+// interleaved, with speech-dispatcher already running (in a private runtime
+// folder; the program lists all its voices after the first frame) and with
+// none (the program spawns it). The connectivity check is then timed on its
+// own against a loopback listener. Prints figures; asserts nothing.
+//   bench_startup [RUNS]     default 10, plus one warm-up run of each
+#include "app/connectivity_probe.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMainWindow>
-#include <QMenu>
-#include <QMenuBar>
+#include <QHash>
 #include <QProcess>
-#include <QPushButton>
-#include <QSpinBox>
-#include <QStatusBar>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
-constexpr int kRuns = 21;
+constexpr int kIdleMs = 2000;
 constexpr unsigned long kSettleMs = 300;
 
-// Reports the first frame once it has been painted and handed to the X
-// server, then ends the process at once: what happens after the first frame
-// (the voice listing) is not part of this measurement.
-class FirstPaint : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && !m_done) {
-            m_done = true;
-            QMetaObject::invokeMethod(
-                qApp,
-                [] {
-                    std::printf("painted\n");
-                    std::fflush(stdout);
-                    std::_Exit(0);
-                },
-                Qt::QueuedConnection);
-        }
-        return QObject::eventFilter(watched, event);
-    }
+// In the order the program takes them; the floor has a few of them.
+const char *const kSteps[] = {"libraries",
+                              "application",
+                              "icon",
+                              "translations",
+                              "accessibility",
+                              "connectivity_start",
+                              "connectivity_thread",
+                              "connectivity_proxy",
+                              "connectivity",
+                              "window",
+                              "shown",
+                              "first_paint",
+                              "first_frame"};
 
-private:
-    bool m_done = false;
-};
-
-void build_bare(QMainWindow &window)
+long long monotonic_ns()
 {
-    window.setFixedSize(500, 450);
-    auto *menus = new QMenuBar(&window);
-    window.setMenuBar(menus);
-    for (const char *title : {"File", "Modifica", "Aiuto"}) {
-        QMenu *menu = menus->addMenu(QString::fromLatin1(title));
-        menu->addAction(QStringLiteral("voce"));
-    }
-    menus->actions().first()->menu()->addAction(QStringLiteral("voce"));
-    menus->actions().first()->menu()->addAction(QStringLiteral("voce"));
-    auto *central = new QWidget(&window);
-    auto *layout = new QVBoxLayout(central);
-    window.setCentralWidget(central);
-    window.setStatusBar(new QStatusBar(&window));
-    window.statusBar()->addPermanentWidget(new QLabel(QStringLiteral("stato"), &window));
-    for (const char *text : {"Lingua di origine:", "", "Lingua di destinazione:", "", ""})
-        layout->addWidget(*text ? static_cast<QWidget *>(new QLabel(text, &window))
-                                : new QPushButton(QStringLiteral("pulsante"), &window));
-    layout->addWidget(new QLineEdit(&window));
-    for (int i = 0; i < 3; ++i)
-        layout->addWidget(new QPushButton(QStringLiteral("pulsante"), &window));
-    layout->addWidget(new QLineEdit(&window));
-    layout->addWidget(new QPushButton(QStringLiteral("Salva"), &window));
-    auto *row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("Velocità:"), &window));
-    row->addWidget(new QSpinBox(&window));
-    row->addWidget(new QPushButton(QStringLiteral("Ascolta"), &window));
-    layout->addLayout(row);
-    layout->addWidget(new QPushButton(QStringLiteral("Esci"), &window));
-    layout->addWidget(new QPushButton(QStringLiteral("TTS"), &window));
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1'000'000'000LL + ts.tv_nsec;
 }
 
-int child(int argc, char *argv[], bool app_window)
+// In the child, between fork and exec: a network of loopback only, then the
+// exec time through the pipe. Only async-signal-safe calls.
+int g_stamp_pipe = -1;
+bool g_root_netns = true;
+
+void child_setup()
 {
-    QApplication app(argc, argv);
-    FirstPaint first_paint;
-    std::unique_ptr<QMainWindow> window;
-    if (app_window) {
-        // As main() starts the program, but without the probe of the
-        // internet: its cost is measured on its own (bench_shell).
-        apply_desktop_identity();
-        install_toolkit_translation(app);
-        Services services = real_services();
-        services.connectivity_probe = [] { return std::make_unique<FakeProbe>(false); };
-        install_services(services);
-        window = std::make_unique<MainWindow>();
-    } else {
-        window = std::make_unique<QMainWindow>();
-        build_bare(*window);
+    if (unshare(g_root_netns ? CLONE_NEWNET : (CLONE_NEWUSER | CLONE_NEWNET)) != 0)
+        _exit(126);
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    ifreq ifr{};
+    std::memcpy(ifr.ifr_name, "lo", 3);
+    if (s < 0 || ioctl(s, SIOCGIFFLAGS, &ifr) != 0)
+        _exit(126);
+    ifr.ifr_flags |= IFF_UP | IFF_RUNNING;
+    if (ioctl(s, SIOCSIFFLAGS, &ifr) != 0)
+        _exit(126);
+    close(s);
+    const long long t0 = monotonic_ns();
+    if (write(g_stamp_pipe, &t0, sizeof t0) != sizeof t0)
+        _exit(127);
+    close(g_stamp_pipe);
+}
+
+// Whether the child setup can run here: as root, or in a user namespace.
+bool netns_works()
+{
+    for (const bool root : {true, false}) {
+        g_root_netns = root;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            int fds[2];
+            if (pipe(fds) != 0)
+                _exit(1);
+            g_stamp_pipe = fds[1];
+            child_setup();
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            return true;
     }
-    window->installEventFilter(&first_paint);
-    window->show();
-    return app.exec();
+    return false;
+}
+
+long status_kb(qint64 pid, const char *key)
+{
+    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+struct Start {
+    bool ok = false;
+    QHash<QString, double> ms; // step -> ms after exec
+    double rss_mib = -1;
+};
+
+Start run_once(const QString &program, const QProcessEnvironment &env)
+{
+    Start start;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return start;
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setProgram(program);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setReadChannel(QProcess::StandardError);
+    g_stamp_pipe = fds[1];
+    process.setChildProcessModifier(child_setup);
+    process.start();
+    close(fds[1]);
+    long long t0 = 0;
+    const bool stamped = read(fds[0], &t0, sizeof t0) == sizeof t0;
+    close(fds[0]);
+    if (!stamped || !process.waitForStarted(10000))
+        return start;
+
+    QByteArray pending;
+    QElapsedTimer limit;
+    limit.start();
+    while (!start.ms.contains(QStringLiteral("first_frame")) && limit.elapsed() < 30000 &&
+           process.state() == QProcess::Running) {
+        process.waitForReadyRead(1000);
+        pending += process.readAllStandardError();
+        qsizetype end = 0;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QByteArray line = pending.left(end);
+            pending.remove(0, end + 1);
+            if (!line.startsWith("startup-stamp "))
+                continue;
+            QString step;
+            long long mono = 0;
+            for (const QByteArray &field : line.split(' ')) {
+                if (field.startsWith("step="))
+                    step = QString::fromLatin1(field.mid(5));
+                else if (field.startsWith("mono_ns="))
+                    mono = field.mid(8).toLongLong();
+            }
+            start.ms.insert(step, (mono - t0) / 1e6);
+        }
+    }
+    if (start.ms.contains(QStringLiteral("first_frame"))) {
+        // Idle after the first frame, as a user would leave it.
+        QElapsedTimer idle;
+        idle.start();
+        while (idle.elapsed() < kIdleMs && process.state() == QProcess::Running) {
+            process.waitForFinished(int(kIdleMs - idle.elapsed()));
+            process.readAllStandardError();
+        }
+        start.rss_mib = status_kb(process.processId(), "VmRSS:") / 1024.0;
+        start.ok = start.rss_mib > 0;
+    }
+    process.terminate();
+    if (!process.waitForFinished(3000)) {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+    return start;
 }
 
 // An X server of our own, on a display number it picks itself.
@@ -129,7 +195,7 @@ public:
     {
         m_process.setProgram(QStringLiteral("Xvfb"));
         m_process.setArguments(
-            {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+            {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"});
         m_process.setStandardErrorFile(QProcess::nullDevice());
         m_process.start();
         if (!m_process.waitForStarted(5000))
@@ -151,7 +217,7 @@ private:
     QString m_display;
 };
 
-// The speech-dispatcher processes started under our runtime directory: the
+// The speech-dispatcher processes started under our runtime folder: the
 // daemon and its output modules, which are not its children once it detached.
 QList<qint64> speech_processes(const QString &runtime_dir)
 {
@@ -191,41 +257,96 @@ bool start_speech_dispatcher(const QProcessEnvironment &env)
     // Listing the voices spawns the daemon, which then stays.
     QProcess spd;
     spd.setProcessEnvironment(env);
+    spd.setStandardOutputFile(QProcess::nullDevice());
     spd.start(QStringLiteral("spd-say"), {"-L"});
     return spd.waitForFinished(30000) && spd.exitCode() == 0;
 }
 
-double run_ms(const QString &mode, const QProcessEnvironment &env)
+double median(QList<double> values)
 {
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.setStandardErrorFile(QProcess::nullDevice());
-    QElapsedTimer timer;
-    timer.start();
-    process.start(QCoreApplication::applicationFilePath(), {mode});
-    // Timed to the first frame, not to the process's exit.
-    while (!process.canReadLine() && process.waitForReadyRead(30000)) {
-    }
-    const double ms = timer.nsecsElapsed() / 1e6;
-    const bool painted = process.readLine().startsWith("painted");
-    process.waitForFinished(30000);
-    return painted ? ms : -1;
+    if (values.isEmpty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-double median(QList<double> runs)
+QList<double> column(const QList<Start> &starts, const QString &step)
 {
-    std::sort(runs.begin(), runs.end());
-    return runs.at(runs.size() / 2);
+    QList<double> values;
+    for (const Start &s : starts) {
+        if (s.ok && s.ms.contains(step))
+            values.append(s.ms.value(step));
+    }
+    return values;
+}
+
+QList<double> rss(const QList<Start> &starts)
+{
+    QList<double> values;
+    for (const Start &s : starts) {
+        if (s.ok)
+            values.append(s.rss_mib);
+    }
+    return values;
+}
+
+double load_average()
+{
+    double load = -1;
+    if (std::FILE *f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1)
+            load = -1;
+        std::fclose(f);
+    }
+    return load;
+}
+
+// The connectivity check alone, as the window runs it, against a listener on
+// loopback (connected) and a closed loopback port (refused).
+void time_connectivity_check(int runs)
+{
+    QTcpServer listener;
+    listener.listen(QHostAddress::LocalHost);
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost);
+    const quint16 closed_port = closed.serverPort();
+    closed.close();
+    for (const auto &[name, port] : {std::pair{"loopback listener", listener.serverPort()},
+                                     std::pair{"refused port", closed_port}}) {
+        QList<double> times, proxy_times;
+        bool reached = false;
+        double first_ms = -1;
+        for (int i = 0; i < runs; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            reached = TcpConnectivityProbe(QStringLiteral("127.0.0.1"), port).reachable();
+            times.append(timer.nsecsElapsed() / 1e6);
+            if (i == 0)
+                first_ms = times.first();
+            timer.restart();
+            (void)TcpConnectivityProbe::proxy_for(QStringLiteral("127.0.0.1"));
+            proxy_times.append(timer.nsecsElapsed() / 1e6);
+            QCoreApplication::processEvents();
+        }
+        std::printf("  connectivity check, %-18s %6.2f ms (median of %d, the first %.2f ms; "
+                    "reached: %s; proxy lookup alone %.2f ms)\n",
+                    name, median(times), runs, first_ms, reached ? "yes" : "no",
+                    median(proxy_times));
+    }
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    if (argc > 1 && (qstrcmp(argv[1], "app") == 0 || qstrcmp(argv[1], "bare") == 0))
-        return child(argc, argv, qstrcmp(argv[1], "app") == 0);
-
     QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 10;
+    if (!netns_works()) {
+        std::printf("start-up: skipped, no network namespace can be made here (needs root or "
+                    "user namespaces), and the program must not reach a public host\n");
+        return 0;
+    }
     Xvfb xvfb;
     if (!xvfb.start()) {
         std::printf("start-up: skipped, Xvfb could not be started\n");
@@ -238,41 +359,78 @@ int main(int argc, char *argv[])
     env.insert(QStringLiteral("DISPLAY"), xvfb.display());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    env.remove(QStringLiteral("SPEECHD_ADDRESS"));
+    env.insert(QStringLiteral("TRADUTTORE_STARTUP_STAMPS"), QStringLiteral("1"));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    for (const char *name :
+         {"SPEECHD_ADDRESS", "DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY", "QT_LOAD_TESTABILITY"})
+        env.remove(QString::fromLatin1(name));
 
-    // Interleaved, so that drift of the machine's speed hits all alike. A
-    // first run of each warms the caches and is not counted.
-    QList<double> bare_runs, running_runs, spawned_runs;
-    for (int i = 0; i <= kRuns; ++i) {
-        const double bare = run_ms(QStringLiteral("bare"), env);
-        if (!start_speech_dispatcher(env)) {
+    const QString floor = QStringLiteral(FLOOR_PROGRAM);
+    const QString program = QStringLiteral(PROGRAM);
+    const double load_before = load_average();
+    struct Case {
+        const char *name;
+        bool speechd;
+        QList<Start> floor, app;
+    };
+    Case cases[] = {{"speech-dispatcher running", true, {}, {}},
+                    {"none running (spawned)", false, {}, {}}};
+    for (Case &c : cases) {
+        if (c.speechd && !start_speech_dispatcher(env)) {
             std::printf("start-up: speech-dispatcher could not be started\n");
             return 0;
         }
-        // Each change of the speech service is let settle before a timed run.
-        QThread::msleep(kSettleMs);
-        const double running = run_ms(QStringLiteral("app"), env);
+        for (int i = 0; i <= runs; ++i) {
+            // Interleaved, so that drift of the machine's speed hits both
+            // alike; the first of each is a warm-up and is not counted.
+            if (!c.speechd)
+                stop_speech_dispatcher(runtime.path());
+            QThread::msleep(kSettleMs);
+            const Start f = run_once(floor, env);
+            if (!c.speechd)
+                stop_speech_dispatcher(runtime.path());
+            QThread::msleep(kSettleMs);
+            const Start a = run_once(program, env);
+            if (i == 0)
+                continue;
+            c.floor.append(f);
+            c.app.append(a);
+        }
         stop_speech_dispatcher(runtime.path());
-        QThread::msleep(kSettleMs);
-        const double spawned = run_ms(QStringLiteral("app"), env);
-        stop_speech_dispatcher(runtime.path());
-        QThread::msleep(kSettleMs);
-        if (i == 0)
-            continue;
-        bare_runs.append(bare);
-        running_runs.append(running);
-        spawned_runs.append(spawned);
     }
-    const double bare = median(bare_runs);
-    const double running = median(running_runs);
-    const double spawned = median(spawned_runs);
-    std::printf("start-up, exec to first frame under Xvfb (median of %d runs):\n", kRuns);
-    std::printf("  bare QMainWindow, same widgets:              %7.1f ms\n", bare);
-    std::printf("  Traduttore, speech-dispatcher running:       %7.1f ms  ratio %.2f (goal <= "
-                "1.15)\n",
-                running, running / bare);
-    std::printf("  Traduttore, speech-dispatcher to be spawned: %7.1f ms  ratio %.2f (goal <= "
-                "1.15)\n",
-                spawned, spawned / bare);
+
+    std::printf("start-up under Xvfb, exec to first frame, median of %d (load average %.1f "
+                "before, %.1f after):\n",
+                runs, load_before, load_average());
+    for (const Case &c : cases) {
+        const double floor_ms = median(column(c.floor, QStringLiteral("first_frame")));
+        const double app_ms = median(column(c.app, QStringLiteral("first_frame")));
+        const double floor_rss = median(rss(c.floor));
+        const double app_rss = median(rss(c.app));
+        std::printf(" %s:\n", c.name);
+        std::printf("  first frame: floor %7.1f ms, program %7.1f ms, ratio %.2f (goal <= 1.10)\n",
+                    floor_ms, app_ms, app_ms / floor_ms);
+        std::printf("  idle RSS 2 s after it: floor %6.1f MiB, program %6.1f MiB, ratio %.2f "
+                    "(goal <= %.2f)\n",
+                    floor_rss, app_rss, app_rss / floor_rss, c.speechd ? 1.15 : 1.10);
+        std::printf("  breakdown, ms after exec (median) and step's own share:\n");
+        double previous = 0;
+        for (const char *step : kSteps) {
+            const QList<double> values = column(c.app, QString::fromLatin1(step));
+            if (values.isEmpty())
+                continue;
+            const double at = median(values);
+            const double floor_at = median(column(c.floor, QString::fromLatin1(step)));
+            std::printf("    %-20s %7.1f  (+%5.1f)", step, at, at - previous);
+            if (floor_at >= 0)
+                std::printf("   floor %7.1f", floor_at);
+            std::printf("\n");
+            previous = at;
+        }
+        std::printf("  starts counted: floor %lld, program %lld\n",
+                    static_cast<long long>(rss(c.floor).size()),
+                    static_cast<long long>(rss(c.app).size()));
+    }
+    time_connectivity_check(21);
     return 0;
 }

@@ -1,8 +1,3 @@
-# Reads the child's memory from /proc: Linux only.
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-  qt_add_executable(bench_startup bench_startup.cpp)
-  target_link_libraries(bench_startup PRIVATE traduttore_test_support)
-endif()
 qt_add_executable(bench_translation bench_translation.cpp)
 target_link_libraries(bench_translation PRIVATE traduttore_test_support)
 qt_add_executable(bench_hostile_answers bench_hostile_answers.cpp)

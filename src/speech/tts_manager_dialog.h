@@ -13,7 +13,7 @@ class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 class VoiceTree;
-struct VoiceListing;
+class VoiceListing;
 
 // Lets the user choose which installed voices are offered for reading aloud.
 // The voices come from the process's voice catalog; while it is still

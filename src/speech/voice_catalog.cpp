@@ -17,6 +17,10 @@
 
 namespace {
 
+#ifdef __GLIBC__
+constexpr int kTrimThresholdBytes = 128 * 1024; // glibc's own default
+#endif
+
 std::atomic<bool> g_stale{false};
 
 VoiceCatalog::Clock &catalog_clock()
@@ -39,6 +43,12 @@ std::shared_ptr<const VoiceListing> list_voices()
     // once they are freed, that arena holds almost nothing, and its pages can
     // go back to the system. The engines may have been replaced meanwhile;
     // the listing is then dropped anyway.
+#ifdef __GLIBC__
+    // glibc keeps the top of a thread's arena once a large block has been
+    // freed there (its trim threshold grows with the largest block freed); a
+    // fixed threshold lets the freed list go back to the system.
+    mallopt(M_TRIM_THRESHOLD, kTrimThresholdBytes);
+#endif
     QList<VoiceInfo> voices;
     bool listed = false;
     QString problem;
