@@ -155,6 +155,7 @@ class TestConnectivity : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void real_probe_data();
     void real_probe();
     void probe_sends_nothing_and_closes();
@@ -165,6 +166,13 @@ private slots:
     void status_label();
     void check_runs_once_before_menus_and_controls();
 };
+
+void TestConnectivity::initTestCase()
+{
+    // As the program does at start: the proxy settings set by the cases
+    // below must still be found afterwards.
+    TcpConnectivityProbe::read_proxy_settings_ahead();
+}
 
 void TestConnectivity::real_probe_data()
 {

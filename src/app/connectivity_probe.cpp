@@ -7,13 +7,42 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QUrl>
+#include <future>
 #include <memory>
+#include <mutex>
 
 TcpConnectivityProbe::TcpConnectivityProbe(QString host, quint16 port, int timeout_ms)
     : m_host(std::move(host))
     , m_port(port)
     , m_timeout_ms(timeout_ms)
 {
+}
+
+namespace {
+
+std::mutex g_ahead_mutex;
+std::future<void> g_ahead;
+
+void wait_for_proxy_settings_read_ahead()
+{
+    std::lock_guard lock(g_ahead_mutex);
+    if (g_ahead.valid())
+        g_ahead.get();
+}
+
+} // namespace
+
+void TcpConnectivityProbe::read_proxy_settings_ahead()
+{
+    std::lock_guard lock(g_ahead_mutex);
+    if (g_ahead.valid())
+        return;
+    g_ahead = std::async(std::launch::async, [] {
+        QUrl url;
+        url.setScheme(QStringLiteral("https"));
+        url.setHost(QString::fromLatin1(kDefaultHost));
+        (void)QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url));
+    });
 }
 
 QNetworkProxy TcpConnectivityProbe::proxy_for(const QString &host)
@@ -50,6 +79,7 @@ bool TcpConnectivityProbe::reachable()
 bool TcpConnectivityProbe::attempt() const
 {
     startup_stamp("connectivity_thread");
+    wait_for_proxy_settings_read_ahead();
     const QNetworkProxy proxy = proxy_for(m_host);
     startup_stamp("connectivity_proxy");
     QTcpSocket socket;

@@ -38,6 +38,13 @@ public:
     // HTTP or SOCKS 5 proxy that can tunnel.
     static QNetworkProxy proxy_for(const QString &host);
 
+    // Reads the desktop's proxy settings on a thread of its own, so that the
+    // check, later in start-up, finds them ready: their first reading sets up
+    // libproxy (its modules, name-service look-ups), a few milliseconds that
+    // then overlap the toolkit's own start. The check waits for it; settings
+    // are still read afresh at every look-up.
+    static void read_proxy_settings_ahead();
+
 private:
     bool attempt() const;
 

@@ -1,6 +1,7 @@
 #include "program.h"
 
 #include "command_line.h"
+#include "connectivity_probe.h"
 #include "console.h"
 #include "desktop_identity.h"
 #include "line_edit_accessibility.h"
@@ -24,6 +25,7 @@ int run_program(int argc, char *argv[], const ProgramHooks &hooks)
         return *status;
     QApplication app(argc, argv);
     startup_stamp("application");
+    TcpConnectivityProbe::read_proxy_settings_ahead();
     apply_desktop_identity();
     startup_stamp("icon");
     install_toolkit_translation(app);
