@@ -511,7 +511,10 @@ void TestSpeakTranslation::engine_failure_shows_critical_box()
     std::optional<ScopedServices> engineless;
     // A hung opening is let go at the end, so that its thread can end.
     auto gate = std::make_shared<QSemaphore>();
-    const auto release = qScopeGuard([gate] { gate->release(); });
+    const auto release = qScopeGuard([gate] {
+        gate->release();
+        QTRY_COMPARE(engine_threads_left_behind(), 0);
+    });
     set_engine_open_bound(std::chrono::seconds(1));
     const auto restore = qScopeGuard([] { set_engine_open_bound(kEngineOpenBound); });
     if (step >= 0) {

@@ -556,7 +556,10 @@ void TestTtsManagerDialog::the_window_works_while_the_engine_hangs()
 {
     auto gate = std::make_shared<QSemaphore>();
     // Let go last, so that the hung openings' threads can end.
-    const auto release = qScopeGuard([gate] { gate->release(100); });
+    const auto release = qScopeGuard([gate] {
+        gate->release(100);
+        QTRY_COMPARE(engine_threads_left_behind(), 0);
+    });
     set_engine_open_bound(std::chrono::seconds(1));
     const auto restore = qScopeGuard([] { set_engine_open_bound(kEngineOpenBound); });
     Services s = no_services();

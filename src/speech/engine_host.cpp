@@ -3,6 +3,7 @@
 #include "platform/process_exit.h"
 #include "platform/unexpected_failure.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
 #include <atomic>
@@ -24,7 +25,13 @@ QString no_engine_reason()
 
 namespace {
 std::atomic<long long> g_open_bound_ms{kEngineOpenBound.count()};
+std::atomic<int> g_left_behind{0};
 } // namespace
+
+int engine_threads_left_behind()
+{
+    return g_left_behind.load();
+}
 
 std::chrono::milliseconds engine_open_bound()
 {
@@ -115,6 +122,13 @@ SpeechResult<void> run_with_engine(const std::function<SpeechResult<void>(Speech
             // Still blocked in the speech service: never waited on again, and
             // its QThread is left to it.
             process_exit::note_abandoned();
+            // Freed by the GUI thread should it ever end.
+            ++g_left_behind;
+            QObject::connect(host, &QObject::destroyed, [] { --g_left_behind; });
+            if (QCoreApplication *app = QCoreApplication::instance()) {
+                host->moveToThread(app->thread());
+                QObject::connect(host, &QThread::finished, host, &QObject::deleteLater);
+            }
             return Failure(SpeechFailure::Unreachable, engine_open_timed_out_reason(bound));
         }
         state->changed.wait_for(lock, kPoll);

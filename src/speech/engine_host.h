@@ -20,6 +20,9 @@ inline constexpr std::chrono::milliseconds kEngineOpenBound{8000};
 std::chrono::milliseconds engine_open_bound();
 void set_engine_open_bound(std::chrono::milliseconds bound);
 
+// Threads whose engine did not come up in time and that have not ended yet.
+int engine_threads_left_behind();
+
 // The Italian reason given when no engine came up within `bound`.
 QString engine_open_timed_out_reason(std::chrono::milliseconds bound);
 
