@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -141,6 +142,9 @@ struct VoiceCatalog::Shared {
     std::condition_variable ended;
     VoiceCatalog *catalog = nullptr;
     int running = 0;
+    // Listings handed over under the mutex: the GUI thread is only told by
+    // name, so that nothing of the thread's own travels in the queued call.
+    std::vector<std::pair<std::shared_ptr<const VoiceListing>, quint64>> ready;
 };
 
 VoiceCatalog &VoiceCatalog::instance()
@@ -222,15 +226,25 @@ void VoiceCatalog::refresh_if_stale()
         {
             std::lock_guard lock(shared->mutex);
             if (VoiceCatalog *catalog = shared->catalog) {
-                QMetaObject::invokeMethod(
-                    catalog, [catalog, listing, generation] { catalog->take(listing, generation); },
-                    Qt::QueuedConnection);
+                shared->ready.emplace_back(std::move(listing), generation);
+                QMetaObject::invokeMethod(catalog, "take_ready", Qt::QueuedConnection);
             }
             --shared->running;
             --g_running;
         }
         shared->ended.notify_all();
     }).detach();
+}
+
+void VoiceCatalog::take_ready()
+{
+    std::vector<std::pair<std::shared_ptr<const VoiceListing>, quint64>> ready;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        ready.swap(m_shared->ready);
+    }
+    for (auto &[listing, generation] : ready)
+        take(std::move(listing), generation);
 }
 
 void VoiceCatalog::take(std::shared_ptr<const VoiceListing> listing, quint64 generation)

@@ -53,6 +53,8 @@ private:
     explicit VoiceCatalog(QObject *parent);
     ~VoiceCatalog() override;
 
+    // Takes the listings the background threads left in the shared state.
+    Q_INVOKABLE void take_ready();
     void take(std::shared_ptr<const VoiceListing> listing, quint64 generation);
 
     struct Shared;
