@@ -63,6 +63,9 @@ target_compile_definitions(tst_installed_program PRIVATE
   APP_VERSION="${PROJECT_VERSION}")
 add_dependencies(tst_installed_program qttestability traduttore)
 set_tests_properties(tst_installed_program PROPERTIES FIXTURES_REQUIRED desktop_stage)
+# The whole program opens libspeechd, whose cancelled event thread stops
+# ThreadSanitizer (see the no_tsan list in CMakeLists.txt).
+set_property(TEST tst_installed_program APPEND PROPERTY LABELS no_tsan)
 
 # The Debian package, made by cpack and checked by lintian.
 add_test(NAME deb_package

@@ -103,7 +103,9 @@ void TestInstalledProgram::window_opens_and_closes()
 
     const Run result = run(program, {}, offscreen_environment(data_dirs));
     QVERIFY2(result.output.startsWith("shown|"), result.output + result.errors);
-    QCOMPARE(result.exit_code, 0);
+    QVERIFY2(result.exit_code == 0, qPrintable(QStringLiteral("exit code %1: %2")
+                                                   .arg(result.exit_code)
+                                                   .arg(QString::fromUtf8(result.errors))));
     const QStringList fields = QString::fromUtf8(result.output.trimmed()).split(u'|');
     QCOMPARE(fields.size(), 7);
     QCOMPARE(fields.at(1), QStringLiteral("Traduttore di testi realizzato da Varrodine"));
