@@ -11,6 +11,21 @@
 // with a warning, a bad line is reported by its number and the others still
 // count, and the file is never written. Each problem is shown, once the window
 // is on screen, in one warning box and written on standard error.
+namespace {
+
+// The program looks for traduttore/traduttore.conf in the user's
+// configuration folder, named by a different variable on each platform.
+void look_for_settings_in(QProcessEnvironment &env, const QString &folder)
+{
+#ifdef Q_OS_WIN
+    env.insert("APPDATA", QDir::toNativeSeparators(folder));
+#else
+    env.insert("XDG_CONFIG_HOME", folder);
+#endif
+}
+
+} // namespace
+
 class TestConfigFile : public QObject {
     Q_OBJECT
 
@@ -86,11 +101,7 @@ void TestConfigFile::translation_request()
     const QDateTime written = QFileInfo(path).lastModified();
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-#ifdef Q_OS_WIN
-    env.insert("APPDATA", QDir::toNativeSeparators(home.path()));
-#else
-    env.insert("XDG_CONFIG_HOME", home.path());
-#endif
+    look_for_settings_in(env, home.path());
     for (const char *name :
          {"TRADUTTORE_TRANSLATE_KEY", "TRADUTTORE_TRANSLATE_URL", "TRADUTTORE_TRANSLATE_CLIENT"})
         env.remove(QString::fromLatin1(name));
@@ -155,11 +166,7 @@ void TestConfigFile::settings_box_comes_before_a_file_box()
     conf.close();
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-#ifdef Q_OS_WIN
-    env.insert("APPDATA", QDir::toNativeSeparators(home.path()));
-#else
-    env.insert("XDG_CONFIG_HOME", home.path());
-#endif
+    look_for_settings_in(env, home.path());
     QProcess process;
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(CLOSING_PROBE), {home.filePath("assente.txt")});
