@@ -34,6 +34,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -54,6 +56,17 @@ template <typename Job> void stop_job(std::unique_ptr<Job> &job, QDeadlineTimer 
         process_exit::note_abandoned();
     }
 }
+
+// One of the window's buttons; the texts are UTF-8.
+struct ButtonRow {
+    QPushButton *MainWindow::*button;
+    const char *name; // the member's name, by which tests and accessibility tools find it
+    const char *text;
+    const char *accessible_name;
+    const char *tool_tip;
+    const char *whats_this;
+    std::function<void(MainWindow *)> handler;
+};
 
 } // namespace
 
@@ -194,47 +207,89 @@ void MainWindow::build_menus()
              &MainWindow::open_tts_manager);
 }
 
-QPushButton *MainWindow::add_button(const QString &text, const QString &accessible_name,
-                                    const QString &tool_tip, const QString &whats_this)
-{
-    auto *button = new QPushButton(text, this);
-    describe(button, accessible_name, tool_tip, whats_this);
-    m_main_layout->addWidget(button);
-    return button;
-}
-
 void MainWindow::build_controls()
 {
-    lang_from_label = new QLabel(QStringLiteral("Lingua di origine:"), this);
-    m_main_layout->addWidget(lang_from_label);
+    // The window's buttons, top to bottom. The language buttons' texts and
+    // accessible names come from show_lang_from and show_lang_to.
+    const ButtonRow buttons[] = {
+        {&MainWindow::lang_from_combo, "lang_from_combo", "", "",
+         "Clicca per cambiare la lingua di origine",
+         "Clicca per aprire una lista con le lingue disponibili per la traduzione di origine",
+         &MainWindow::select_lang_from},
+        {&MainWindow::lang_to_combo, "lang_to_combo", "", "",
+         "Clicca per cambiare la lingua di destinazione",
+         "Clicca per aprire una lista con le lingue disponibili per la traduzione di destinazione",
+         &MainWindow::select_lang_to},
+        {&MainWindow::swap_lang_button, "swap_lang_button", "Inverti Lingue",
+         "Inverti la lingua di origine e destinazione",
+         "Clicca per invertire le lingue di origine e destinazione",
+         "Inverte la lingua di origine con quella di destinazione e viceversa",
+         &MainWindow::swap_languages},
+        {&MainWindow::load_file_button, "load_file_button", "Carica file",
+         "Carica il testo da un file", "Clicca per selezionare un file di testo da caricare",
+         "Apre una finestra per selezionare un file di testo che sarà caricato nell'area di "
+         "testo da tradurre",
+         &MainWindow::load_text_from_file},
+        {&MainWindow::translate_button, "translate_button", "Traduci", "Traduci il testo",
+         "Clicca per tradurre il testo inserito",
+         "Esegue la traduzione del testo inserito nell'area di testo", &MainWindow::translate_text},
+        {&MainWindow::voice_input_button, "voice_input_button", "Parla (Riconoscimento Vocale)",
+         "Avvia il riconoscimento vocale", "Clicca per avviare il riconoscimento vocale",
+         "Avvia il riconoscimento vocale che inserirà automaticamente il testo nell'area di "
+         "testo da tradurre",
+         &MainWindow::start_voice_input},
+        {&MainWindow::save_button, "save_button", "Salva", "Salva il testo tradotto",
+         "Clicca per salvare il testo tradotto in un file",
+         "Salva il testo tradotto in un file, con possibilità di scelta del nome del file",
+         &MainWindow::save_text},
+        {&MainWindow::speak_button, "speak_button", "Ascolta", "Ascolta la traduzione",
+         "Clicca per ascoltare il testo tradotto tramite sintesi vocale",
+         "Riproduce tramite sintesi vocale il testo tradotto", &MainWindow::speak_translation},
+        {&MainWindow::exit_button, "exit_button", "Esci", "Chiudi l'applicazione",
+         "Clicca per chiudere l'applicazione", "Chiude l'applicazione", &QWidget::close},
+        {&MainWindow::tts_manager_button, "tts_manager_button", "TTS presenti nel sistema",
+         "Gestione voci TTS",
+         "Apre una finestra per la gestione delle voci TTS presenti nel sistema",
+         "Apre una finestra per la selezione delle voci TTS da utilizzare",
+         &MainWindow::open_tts_manager},
+    };
 
-    lang_from_combo = add_button({}, {}, QStringLiteral("Clicca per cambiare la lingua di origine"),
-                                 QStringLiteral("Clicca per aprire una lista con le lingue "
-                                                "disponibili per la traduzione di origine"));
+    // Adds the table's next buttons, up to and including `last`. Each control
+    // is made as it is laid out: Tab goes in the order the controls were made.
+    const ButtonRow *next = std::begin(buttons);
+    const auto add_buttons_through = [&](QPushButton *MainWindow::*last, QBoxLayout *layout) {
+        while (next != std::end(buttons)) {
+            const ButtonRow &row = *next++;
+            auto *button = new QPushButton(QString::fromUtf8(row.text), this);
+            button->setObjectName(QString::fromLatin1(row.name));
+            describe(button, QString::fromUtf8(row.accessible_name),
+                     QString::fromUtf8(row.tool_tip), QString::fromUtf8(row.whats_this));
+            connect(button, &QPushButton::clicked, this,
+                    [this, handler = row.handler] { handler(this); });
+            layout->addWidget(button);
+            this->*row.button = button;
+            if (row.button == last)
+                return;
+        }
+    };
+
+    lang_from_label = new QLabel(QStringLiteral("Lingua di origine:"), this);
+    lang_from_label->setObjectName(QStringLiteral("lang_from_label"));
+    m_main_layout->addWidget(lang_from_label);
+    add_buttons_through(&MainWindow::lang_from_combo, m_main_layout);
     selected_lang_from = QStringLiteral("italiano");
     show_lang_from(selected_lang_from);
-    connect(lang_from_combo, &QPushButton::clicked, this, &MainWindow::select_lang_from);
 
     lang_to_label = new QLabel(QStringLiteral("Lingua di destinazione:"), this);
+    lang_to_label->setObjectName(QStringLiteral("lang_to_label"));
     m_main_layout->addWidget(lang_to_label);
-
-    lang_to_combo =
-        add_button({}, {}, QStringLiteral("Clicca per cambiare la lingua di destinazione"),
-                   QStringLiteral("Clicca per aprire una lista con le lingue "
-                                  "disponibili per la traduzione di destinazione"));
+    add_buttons_through(&MainWindow::lang_to_combo, m_main_layout);
     selected_lang_to = QStringLiteral("inglese");
     show_lang_to(selected_lang_to);
-    connect(lang_to_combo, &QPushButton::clicked, this, &MainWindow::select_lang_to);
-
-    swap_lang_button =
-        add_button(QStringLiteral("Inverti Lingue"),
-                   QStringLiteral("Inverti la lingua di origine e destinazione"),
-                   QStringLiteral("Clicca per invertire le lingue di origine e destinazione"),
-                   QStringLiteral("Inverte la lingua di origine con quella di destinazione e "
-                                  "viceversa"));
-    connect(swap_lang_button, &QPushButton::clicked, this, &MainWindow::swap_languages);
+    add_buttons_through(&MainWindow::swap_lang_button, m_main_layout);
 
     input_text = new QLineEdit(this);
+    input_text->setObjectName(QStringLiteral("input_text"));
     input_text->setPlaceholderText(QStringLiteral("Incolla o scrivi qui il testo da tradurre"));
     describe(input_text, QStringLiteral("Area di testo per l'inserimento del testo da tradurre"),
              QStringLiteral("Inserisci qui il testo da tradurre"),
@@ -256,29 +311,10 @@ void MainWindow::build_controls()
         });
     });
     m_main_layout->addWidget(input_text);
-
-    load_file_button =
-        add_button(QStringLiteral("Carica file"), QStringLiteral("Carica il testo da un file"),
-                   QStringLiteral("Clicca per selezionare un file di testo da caricare"),
-                   QStringLiteral("Apre una finestra per selezionare un file di testo che sarà "
-                                  "caricato nell'area di testo da tradurre"));
-    connect(load_file_button, &QPushButton::clicked, this, &MainWindow::load_text_from_file);
-
-    translate_button =
-        add_button(QStringLiteral("Traduci"), QStringLiteral("Traduci il testo"),
-                   QStringLiteral("Clicca per tradurre il testo inserito"),
-                   QStringLiteral("Esegue la traduzione del testo inserito nell'area di testo"));
-    connect(translate_button, &QPushButton::clicked, this, &MainWindow::translate_text);
-
-    voice_input_button =
-        add_button(QStringLiteral("Parla (Riconoscimento Vocale)"),
-                   QStringLiteral("Avvia il riconoscimento vocale"),
-                   QStringLiteral("Clicca per avviare il riconoscimento vocale"),
-                   QStringLiteral("Avvia il riconoscimento vocale che inserirà automaticamente il "
-                                  "testo nell'area di testo da tradurre"));
-    connect(voice_input_button, &QPushButton::clicked, this, &MainWindow::start_voice_input);
+    add_buttons_through(&MainWindow::voice_input_button, m_main_layout);
 
     output_text = new QLineEdit(this);
+    output_text->setObjectName(QStringLiteral("output_text"));
     output_text->setReadOnly(true);
     describe(output_text, QStringLiteral("Area di testo con il testo tradotto"),
              QStringLiteral("Area con il testo tradotto"),
@@ -286,19 +322,15 @@ void MainWindow::build_controls()
     report_focus_before_caret(output_text);
     output_text->setMaxLength(kOutputTextLimit);
     m_main_layout->addWidget(output_text);
-
-    save_button =
-        add_button(QStringLiteral("Salva"), QStringLiteral("Salva il testo tradotto"),
-                   QStringLiteral("Clicca per salvare il testo tradotto in un file"),
-                   QStringLiteral("Salva il testo tradotto in un file, con possibilità di scelta "
-                                  "del nome del file"));
-    connect(save_button, &QPushButton::clicked, this, &MainWindow::save_text);
+    add_buttons_through(&MainWindow::save_button, m_main_layout);
 
     auto *speed_row = new QHBoxLayout;
     speed_label = new QLabel(QStringLiteral("Velocità:"), this);
+    speed_label->setObjectName(QStringLiteral("speed_label"));
     speed_label->setAccessibleName(QStringLiteral("Velocità di riproduzione della sintesi vocale"));
     speed_row->addWidget(speed_label);
     speed_spinbox = new QSpinBox(this);
+    speed_spinbox->setObjectName(QStringLiteral("speed_spinbox"));
     speed_spinbox->setRange(kMinSpeed, kMaxSpeed);
     speed_spinbox->setValue(kNormalSpeed);
     describe(speed_spinbox,
@@ -307,48 +339,10 @@ void MainWindow::build_controls()
              QStringLiteral("Velocità voce"),
              QStringLiteral("Seleziona la velocità di riproduzione della sintesi vocale"));
     speed_row->addWidget(speed_spinbox);
-    speak_button = new QPushButton(QStringLiteral("Ascolta"), this);
-    describe(speak_button, QStringLiteral("Ascolta la traduzione"),
-             QStringLiteral("Clicca per ascoltare il testo tradotto tramite sintesi vocale"),
-             QStringLiteral("Riproduce tramite sintesi vocale il testo tradotto"));
-    speed_row->addWidget(speak_button);
-    connect(speak_button, &QPushButton::clicked, this, &MainWindow::speak_translation);
+    add_buttons_through(&MainWindow::speak_button, speed_row);
     m_main_layout->addLayout(speed_row);
 
-    exit_button = add_button(QStringLiteral("Esci"), QStringLiteral("Chiudi l'applicazione"),
-                             QStringLiteral("Clicca per chiudere l'applicazione"),
-                             QStringLiteral("Chiude l'applicazione"));
-    connect(exit_button, &QPushButton::clicked, this, &QWidget::close);
-
-    tts_manager_button =
-        add_button(QStringLiteral("TTS presenti nel sistema"), QStringLiteral("Gestione voci TTS"),
-                   QStringLiteral("Apre una finestra per la gestione delle voci TTS presenti nel "
-                                  "sistema"),
-                   QStringLiteral("Apre una finestra per la selezione delle voci TTS da "
-                                  "utilizzare"));
-    connect(tts_manager_button, &QPushButton::clicked, this, &MainWindow::open_tts_manager);
-
-    // Tests and accessibility tools find the controls by their member names.
-    const std::pair<QWidget *, const char *> names[] = {
-        {lang_from_label, "lang_from_label"},
-        {lang_from_combo, "lang_from_combo"},
-        {lang_to_label, "lang_to_label"},
-        {lang_to_combo, "lang_to_combo"},
-        {swap_lang_button, "swap_lang_button"},
-        {input_text, "input_text"},
-        {load_file_button, "load_file_button"},
-        {translate_button, "translate_button"},
-        {voice_input_button, "voice_input_button"},
-        {output_text, "output_text"},
-        {save_button, "save_button"},
-        {speed_label, "speed_label"},
-        {speed_spinbox, "speed_spinbox"},
-        {speak_button, "speak_button"},
-        {exit_button, "exit_button"},
-        {tts_manager_button, "tts_manager_button"},
-    };
-    for (const auto &[widget, name] : names)
-        widget->setObjectName(QString::fromLatin1(name));
+    add_buttons_through(&MainWindow::tts_manager_button, m_main_layout);
 }
 
 void MainWindow::build_shortcuts()

@@ -63,8 +63,6 @@ private:
     void build_menus();
     void build_controls();
     void build_shortcuts();
-    QPushButton *add_button(const QString &text, const QString &accessible_name,
-                            const QString &tool_tip, const QString &whats_this);
     void show_lang_from(const QString &lang);
     void show_lang_to(const QString &lang);
     void show_voice_input_idle();
