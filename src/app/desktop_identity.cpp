@@ -54,6 +54,8 @@ void apply_desktop_identity()
     // The theme's icon where the program is installed (a theme of the user's
     // may replace it), else the copy built into the program (a run from the
     // build folder).
-    const QIcon built_in(QStringLiteral(":/icons/%1.svg").arg(id));
+    QIcon built_in;
+    for (const int size : {16, 32, 64, 128})
+        built_in.addFile(QStringLiteral(":/icons/%1/%2.png").arg(size).arg(id), QSize(size, size));
     QGuiApplication::setWindowIcon(icon_installed(id) ? QIcon::fromTheme(id, built_in) : built_in);
 }
