@@ -15,6 +15,7 @@ private slots:
     void matches_as_the_whole_text_would();
     void finds_a_voice_by_id_only_when_equal();
     void variants_share_their_base_languages();
+    void keeps_no_text_of_the_engines_list();
     void equal_only_for_the_same_voices();
 };
 
@@ -118,6 +119,24 @@ void TestVoiceListing::variants_share_their_base_languages()
     // One list of languages for the base and its variants, not one each.
     QCOMPARE(listing.voice(1).languages.constData(), listing.voice(0).languages.constData());
     QCOMPARE(listing.voice(3).languages.constData(), listing.voice(0).languages.constData());
+}
+
+// The kept voices' texts are copies: one shared with the engine's full list
+// would keep that list's memory in use among its freed voices.
+void TestVoiceListing::keeps_no_text_of_the_engines_list()
+{
+    const QList<VoiceInfo> voices = sample_voices();
+    const VoiceListing listing(voices);
+    for (qsizetype i = 0; i < listing.size(); ++i) {
+        const VoiceInfo kept = listing.voice(i);
+        for (const VoiceInfo &given : voices) {
+            QVERIFY(!kept.id.isSharedWith(given.id));
+            QVERIFY(!kept.name.isSharedWith(given.name));
+            for (const QString &language : kept.languages)
+                for (const QString &given_language : given.languages)
+                    QVERIFY(!language.isSharedWith(given_language));
+        }
+    }
 }
 
 void TestVoiceListing::equal_only_for_the_same_voices()

@@ -4,6 +4,27 @@
 
 #include <QHash>
 
+namespace {
+
+// A copy of its own: a text shared with the engine's full list would keep
+// the memory page it sits on, among thousands of freed voices, for as long
+// as the listing lives.
+QString own_copy(const QString &text)
+{
+    return QString(text.constData(), text.size());
+}
+
+QStringList own_copy(const QStringList &texts)
+{
+    QStringList copies;
+    copies.reserve(texts.size());
+    for (const QString &text : texts)
+        copies.append(own_copy(text));
+    return copies;
+}
+
+} // namespace
+
 VoiceListing::VoiceListing(const QList<VoiceInfo> &voices, bool listed, QString problem)
     : m_listed(listed)
     , m_problem(std::move(problem))
@@ -15,9 +36,9 @@ VoiceListing::VoiceListing(const QList<VoiceInfo> &voices, bool listed, QString 
         if (found != piece_index.constEnd())
             return *found;
         const int index = int(m_pieces.size());
-        m_pieces.append(text);
+        m_pieces.append(own_copy(text));
         m_folded_pieces.append(fold_for_search(text));
-        piece_index.insert(text, index);
+        piece_index.insert(m_pieces.back(), index);
         return index;
     };
     // One copy of each list of languages, shared by all voices that have it.
@@ -26,8 +47,9 @@ VoiceListing::VoiceListing(const QList<VoiceInfo> &voices, bool listed, QString 
         const auto found = languages_index.constFind(languages);
         if (found != languages_index.constEnd())
             return *found;
-        languages_index.insert(languages, languages);
-        return languages;
+        const QStringList kept = own_copy(languages);
+        languages_index.insert(kept, kept);
+        return kept;
     };
 
     m_entries.reserve(voices.size());
@@ -48,7 +70,7 @@ VoiceListing::VoiceListing(const QList<VoiceInfo> &voices, bool listed, QString 
         }
         // A base, or a voice of its own.
         Whole whole;
-        whole.voice = {voice.id, voice.name, shared_languages(voice.languages)};
+        whole.voice = {own_copy(voice.id), own_copy(voice.name), shared_languages(voice.languages)};
         whole.label = voice_label(voice);
         whole.folded_name = fold_for_search(voice.name);
         whole.folded_languages = fold_for_search(u'\n' + voice.languages.join(u'\n'));
