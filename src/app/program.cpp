@@ -13,11 +13,21 @@
 #include "toolkit_translation.h"
 
 #include <QApplication>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <QNetworkProxyFactory>
 
 int run_program(int argc, char *argv[], const ProgramHooks &hooks)
 {
     startup_stamp("libraries");
+#ifdef __GLIBC__
+    // Our threads allocate little and seldom: one arena of their own, shared,
+    // beside the GUI thread's, rather than one more for each thread, whose
+    // pages would stay with the process after the thread has ended.
+    mallopt(M_ARENA_MAX, 2);
+#endif
     // Before anything can start a child process that would inherit them.
     take_keys_from_environment();
     // Answered before the application object exists: no display is needed.

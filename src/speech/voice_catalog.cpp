@@ -38,12 +38,11 @@ std::atomic<int> g_running{0};
 
 std::shared_ptr<const VoiceListing> list_voices()
 {
-    // Opened and used on a thread of its own, with a bound on the opening,
-    // so that the engine's answer and the full list also sit in an
-    // allocation arena of their own, apart from the kept listing made here:
-    // once they are freed, that arena holds almost nothing, and its pages can
-    // go back to the system. The engines may have been replaced meanwhile;
-    // the listing is then dropped anyway.
+    // Opened and used on a thread of its own, with a bound on the opening.
+    // The engine's answer and the full list are freed before the kept
+    // listing, which holds copies of its texts, is handed over: their pages
+    // then go back to the system. The engines may have been replaced
+    // meanwhile; the listing is then dropped anyway.
 #ifdef __GLIBC__
     // glibc keeps the top of a thread's arena once a large block has been
     // freed there (its trim threshold grows with the largest block freed); a
