@@ -51,6 +51,11 @@ void apply_desktop_identity()
     QCoreApplication::setOrganizationDomain(domain.join(u'.'));
     QCoreApplication::setApplicationVersion(QStringLiteral(TRADUTTORE_VERSION));
     QGuiApplication::setDesktopFileName(id);
+}
+
+void apply_window_icon()
+{
+    const QString id = application_id();
     // The theme's icon where the program is installed (a theme of the user's
     // may replace it), else the copy built into the program (a run from the
     // build folder).

@@ -41,6 +41,10 @@ public:
     // chosen one, with the same messages; more than one is refused.
     void load_files_when_shown(const QStringList &paths);
 
+    // Runs work once the window's first frame is on screen (at once, queued,
+    // when it already is), in the order asked.
+    void run_after_first_frame(std::function<void()> work);
+
 public slots:
     void update_internet_status();
     void select_lang_from();
@@ -71,9 +75,6 @@ private:
     void load_input_from(const QString &path);
     void list_voices_after_first_frame();
     void show_settings_problems();
-    // Runs work once the window's first frame is on screen (at once, queued,
-    // when it already is), in the order asked.
-    void run_after_first_frame(std::function<void()> work);
     class FirstFrameWatch;
     FirstFrameWatch *m_first_frame_watch = nullptr;
     void stop_jobs();

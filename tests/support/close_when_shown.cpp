@@ -30,6 +30,12 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        // Sent to every window once the program sets it.
+        if (event->type() == QEvent::ApplicationWindowIconChange && m_awaiting_icon) {
+            m_awaiting_icon = false;
+            QTimer::singleShot(0, this, &CloseWhenShown::report_and_close);
+            return false;
+        }
         auto *window = qobject_cast<QWindow *>(watched);
         if (!m_done && event->type() == QEvent::Expose && window && window->isExposed()) {
             m_done = true;
@@ -64,6 +70,11 @@ private:
                 std::printf("input|%s\n", text.toUtf8().constData());
                 QTimer::singleShot(0, this, &CloseWhenShown::report_and_close);
             });
+            return;
+        }
+        // The program sets its icon once its first frame is on screen.
+        if (QApplication::windowIcon().isNull()) {
+            m_awaiting_icon = true;
             return;
         }
         const QIcon icon = QApplication::windowIcon();
@@ -111,6 +122,7 @@ private:
     }
 
     bool m_done = false;
+    bool m_awaiting_icon = false;
     bool m_input_seen = false;
     bool m_translated = false;
 };
