@@ -15,7 +15,7 @@ BUILD_AND_RUN=(
   qt6-base-dev qt6-declarative-dev qt6-speech-dev qt6-multimedia-dev
   libxkbcommon-dev
   libflac++-dev libwebrtc-audio-processing-dev libspeechd-dev
-  libcurl4-openssl-dev
+  libcurl4-openssl-dev libproxy-dev
   qt6-qpa-plugins libqt6svg6 qt6-translations-l10n
   speech-dispatcher speech-dispatcher-espeak-ng
   fonts-dejavu-core

@@ -10,3 +10,5 @@ traduttore_add_test(tst_translation_window SOURCES tst_translation_window.cpp)
 traduttore_add_test(tst_long_texts SOURCES tst_long_texts.cpp)
 traduttore_add_test(tst_libretranslate_client SOURCES tst_libretranslate_client.cpp)
 traduttore_add_test(tst_translation_engines SOURCES tst_translation_engines.cpp)
+# The *_proxy variables are libproxy's; Windows reads its own settings.
+traduttore_add_test(tst_system_proxy SOURCES tst_system_proxy.cpp LINUX_ONLY)
