@@ -1,8 +1,6 @@
 #include "platform/network_wait.h"
 #include "support/fake_http_server.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkRequest>
 #include <QtTest>
 
 // The one HTTP exchange both services use, against answers that real and
@@ -20,6 +18,9 @@ private slots:
     void redirect_targets();
     void endless_redirects_give_up();
     void interruption_stops_a_stalled_request();
+    void session_keeps_its_connection();
+    void desktop_proxy_data();
+    void desktop_proxy();
 };
 
 Q_DECLARE_METATYPE(NetworkFailure)
@@ -60,16 +61,27 @@ struct Outcome {
     QByteArray body;
 };
 
-Outcome exchange(const QUrl &url, const HttpLimits &limits)
+Outcome exchange(HttpSession &session, const QUrl &url, const HttpLimits &limits)
 {
-    QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/plain"));
-    const HttpResult result = post_and_wait(manager, request, "domanda", limits);
+    const OutgoingRequest request{
+        url, {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("text/plain")}}, {}};
+    const HttpResult result = post_and_wait(session, request, "domanda", limits);
     if (!result)
         return {result.kind(), result.error(), 0, {}};
     return {kAnswered, QString(), result->status, result->body};
 }
+
+Outcome exchange(const QUrl &url, const HttpLimits &limits)
+{
+    HttpSession session;
+    return exchange(session, url, limits);
+}
+
+// The variables libproxy reads its answer from under the test's bare
+// environment, and those that would point it at a desktop's settings.
+constexpr const char *kProxyVariables[] = {
+    "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY",         "no_proxy",
+    "NO_PROXY",   "all_proxy",   "ALL_PROXY",  "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION"};
 
 } // namespace
 
@@ -333,6 +345,72 @@ void TestNetworkWait::interruption_stops_a_stalled_request()
     delete worker;
     QCOMPARE(outcome.failure, NetworkFailure::Interrupted);
     QCOMPARE(outcome.reason, QStringLiteral("richiesta interrotta."));
+}
+
+void TestNetworkWait::session_keeps_its_connection()
+{
+    FakeHttpServer server([](const HttpRequest &) { return HttpResponse{200, "[1]"}; });
+    HttpSession session;
+    QCOMPARE(exchange(session, server.url(), short_limits()).status, 200);
+    QCOMPARE(exchange(session, server.url(), short_limits()).status, 200);
+    QCOMPARE(server.connections(), 1);
+
+    // Another thread's request still goes through, on a connection of its own.
+    Outcome outcome;
+    QThread *worker =
+        QThread::create([&] { outcome = exchange(session, server.url(), short_limits()); });
+    worker->start();
+    QTRY_VERIFY(worker->isFinished());
+    delete worker;
+    QCOMPARE(outcome.status, 200);
+    QCOMPARE(server.connections(), 2);
+    QCOMPARE(exchange(session, server.url(), short_limits()).status, 200);
+    QCOMPARE(server.connections(), 2);
+}
+
+void TestNetworkWait::desktop_proxy_data()
+{
+    QTest::addColumn<QString>("url");          // @PORT@: the service's port
+    QTest::addColumn<QByteArray>("proxy_saw"); // the target the proxy was asked for, or none
+
+    // A documentation address, reached only through the proxy.
+    QTest::newRow("a service goes through the proxy")
+        << QStringLiteral("http://192.0.2.1/x") << QByteArray("http://192.0.2.1/x");
+    QTest::newRow("loopback goes direct")
+        << QStringLiteral("http://127.0.0.1:@PORT@/x") << QByteArray();
+}
+
+void TestNetworkWait::desktop_proxy()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("the *_proxy variables are libproxy's; Windows reads its own settings");
+#endif
+    QFETCH(QString, url);
+    QFETCH(QByteArray, proxy_saw);
+
+    FakeHttpServer proxy([](const HttpRequest &) { return HttpResponse{200, "\"proxy\""}; });
+    FakeHttpServer service([](const HttpRequest &) { return HttpResponse{200, "\"diretto\""}; });
+    for (const char *name : kProxyVariables)
+        qunsetenv(name);
+    const auto none_left_set = qScopeGuard([] {
+        for (const char *name : kProxyVariables)
+            qunsetenv(name);
+    });
+    qputenv("http_proxy", "http://127.0.0.1:" + QByteArray::number(proxy.port()));
+
+    const Outcome outcome = exchange(
+        QUrl(QString(url).replace(QStringLiteral("@PORT@"), QString::number(service.port()))),
+        short_limits());
+    QCOMPARE(outcome.failure, kAnswered);
+    if (proxy_saw.isEmpty()) {
+        QCOMPARE(outcome.body, QByteArray("\"diretto\""));
+        QCOMPARE(proxy.requests().size(), 0);
+        return;
+    }
+    QCOMPARE(outcome.body, QByteArray("\"proxy\""));
+    QCOMPARE(proxy.requests().size(), 1);
+    QCOMPARE(proxy.requests().first().target, proxy_saw);
+    QCOMPARE(proxy.requests().first().body, QByteArray("domanda"));
 }
 
 QTEST_GUILESS_MAIN(TestNetworkWait)

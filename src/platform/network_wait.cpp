@@ -3,13 +3,10 @@
 #include "curl_library.h"
 #include "interruptible_wait.h"
 #include "redirect_policy.h"
+#include "system_proxy.h"
 
 #include <QElapsedTimer>
 #include <QHash>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkProxyFactory>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QThread>
@@ -109,71 +106,38 @@ QString describe_curl_error(CURLcode code)
     }
 }
 
-QString proxy_text(const QNetworkProxy &proxy)
+QString proxy_text(const ProxyServer &proxy)
 {
-    const QString scheme = proxy.type() == QNetworkProxy::Socks5Proxy ? QStringLiteral("socks5h")
-                                                                      : QStringLiteral("http");
     QUrl url;
-    url.setScheme(scheme);
-    url.setHost(proxy.hostName());
-    url.setPort(proxy.port());
+    url.setScheme(proxy.kind == ProxyServer::Kind::Socks5 ? QStringLiteral("socks5h")
+                                                          : QStringLiteral("http"));
+    url.setHost(proxy.host);
+    url.setPort(proxy.port);
     return url.toString(QUrl::FullyEncoded);
 }
 
-bool is_loopback(const QUrl &url)
-{
-    const QString host = url.host();
-    return host == u"localhost" || host.startsWith(u"127.") || host == u"::1";
-}
+} // namespace
 
-// The proxy Qt would use for url: the manager's own, its factory's answer, or
-// the application's (the system's, once the program asked for it). Loopback
-// never goes through one.
-std::optional<QNetworkProxy> proxy_for(const QNetworkAccessManager &manager, const QUrl &url)
-{
-    if (is_loopback(url))
-        return std::nullopt;
-    QList<QNetworkProxy> candidates;
-    if (manager.proxy().type() != QNetworkProxy::DefaultProxy)
-        candidates.append(manager.proxy());
-    else if (QNetworkProxyFactory *factory = manager.proxyFactory())
-        candidates = factory->queryProxy(QNetworkProxyQuery(url));
-    else
-        candidates = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url));
-    for (const QNetworkProxy &proxy : candidates) {
-        switch (proxy.type()) {
-        case QNetworkProxy::NoProxy:
-            return std::nullopt;
-        case QNetworkProxy::HttpProxy:
-        case QNetworkProxy::Socks5Proxy:
-            return proxy;
-        default:
-            break;
-        }
-    }
-    return std::nullopt;
-}
-
-// One multi handle and one easy handle, kept with the manager so that a
+// One multi handle and one easy handle, kept with the session so that a
 // client's requests share connections; curl's sockets and timer are served
 // by the calling thread's event loop.
-class CurlSession : public QObject {
+class HttpSession::Connections : public QObject {
 public:
-    CurlSession()
+    Connections()
     {
         if (!curl_library())
             return; // not valid(): the request fails at once
         init_curl_once();
         m_multi = curl_library()->multi_init();
         m_easy = curl_library()->easy_init();
-        curl_library()->multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &CurlSession::on_socket);
+        curl_library()->multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &Connections::on_socket);
         curl_library()->multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
-        curl_library()->multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &CurlSession::on_timer);
+        curl_library()->multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &Connections::on_timer);
         curl_library()->multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
         m_timer.setSingleShot(true);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
     }
-    ~CurlSession() override
+    ~Connections() override
     {
         if (!curl_library())
             return;
@@ -213,13 +177,13 @@ private:
 
     static int on_socket(CURL *, curl_socket_t socket, int what, void *data, void *)
     {
-        static_cast<CurlSession *>(data)->watch(socket, what);
+        static_cast<Connections *>(data)->watch(socket, what);
         return 0;
     }
 
     static int on_timer(CURLM *, long timeout_ms, void *data)
     {
-        auto *self = static_cast<CurlSession *>(data);
+        auto *self = static_cast<Connections *>(data);
         if (timeout_ms < 0)
             self->m_timer.stop();
         else
@@ -292,20 +256,17 @@ private:
     std::function<void(CURLcode)> m_on_done;
 };
 
-// The session kept with manager, made on first use; a manager of another
-// thread gets none of its own (then the session lives for one exchange).
-CurlSession *session_of(QNetworkAccessManager &manager, std::unique_ptr<CurlSession> &local)
+HttpSession::HttpSession() = default;
+HttpSession::~HttpSession() = default;
+
+HttpSession::Connections *HttpSession::connections()
 {
-    if (manager.thread() == QThread::currentThread()) {
-        if (auto *kept = manager.findChild<CurlSession *>(QString(), Qt::FindDirectChildrenOnly))
-            return kept;
-        auto *made = new CurlSession;
-        made->setParent(&manager);
-        return made;
-    }
-    local = std::make_unique<CurlSession>();
-    return local.get();
+    if (!m_connections)
+        m_connections = std::make_unique<Connections>();
+    return m_connections->thread() == QThread::currentThread() ? m_connections.get() : nullptr;
 }
+
+namespace {
 
 bool is_redirect(int status)
 {
@@ -415,12 +376,11 @@ int on_progress(void *user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t 
 
 // Sets the easy handle up for one request. Returns false for a request the
 // helper refuses to send (a header holding a line break).
-bool prepare(CURL *easy, QNetworkAccessManager &manager, const QNetworkRequest &request,
-             const QByteArray *body, Transfer &transfer, curl_slist *&headers,
-             QByteArray &url_bytes, QByteArray &proxy_bytes, QByteArray &proxy_credentials)
+bool prepare(CURL *easy, const OutgoingRequest &request, const QByteArray *body, Transfer &transfer,
+             curl_slist *&headers, QByteArray &url_bytes, QByteArray &proxy_bytes)
 {
     curl_library()->easy_reset(easy);
-    url_bytes = request.url().toEncoded();
+    url_bytes = request.url.toEncoded();
     curl_library()->easy_setopt(easy, CURLOPT_URL, url_bytes.constData());
     curl_library()->easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_library()->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -447,8 +407,7 @@ bool prepare(CURL *easy, QNetworkAccessManager &manager, const QNetworkRequest &
     // No "Expect: 100-continue" round trip before a large body.
     headers = curl_library()->slist_append(headers, "Expect:");
     headers = curl_library()->slist_append(headers, "Accept-Encoding: identity");
-    for (const QByteArray &name : request.rawHeaderList()) {
-        const QByteArray value = request.rawHeader(name);
+    for (const auto &[name, value] : request.headers) {
         if (name.contains('\r') || name.contains('\n') || name.contains(':') ||
             value.contains('\r') || value.contains('\n'))
             return false;
@@ -456,15 +415,11 @@ bool prepare(CURL *easy, QNetworkAccessManager &manager, const QNetworkRequest &
     }
     curl_library()->easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
 
-    if (const std::optional<QNetworkProxy> proxy = proxy_for(manager, request.url())) {
+    if (const std::optional<ProxyServer> proxy = system_proxy_for(request.url)) {
         proxy_bytes = proxy_text(*proxy).toUtf8();
         curl_library()->easy_setopt(easy, CURLOPT_PROXY, proxy_bytes.constData());
-        if (!proxy->user().isEmpty()) {
-            proxy_credentials = proxy->user().toUtf8() + ':' + proxy->password().toUtf8();
-            curl_library()->easy_setopt(easy, CURLOPT_PROXYUSERPWD, proxy_credentials.constData());
-        }
     } else {
-        // Not even one named in the environment: the same answer Qt gives.
+        // Direct: curl must not take one from the environment of its own accord.
         curl_library()->easy_setopt(easy, CURLOPT_PROXY, "");
     }
     return true;
@@ -472,8 +427,8 @@ bool prepare(CURL *easy, QNetworkAccessManager &manager, const QNetworkRequest &
 
 // One request and its answer, within the limits and the deadline of the
 // whole exchange. body is null for a GET.
-Answer exchange(QNetworkAccessManager &manager, const QNetworkRequest &request,
-                const QByteArray *body, const HttpLimits &limits, QDeadlineTimer deadline)
+Answer exchange(HttpSession &kept, const OutgoingRequest &request, const QByteArray *body,
+                const HttpLimits &limits, QDeadlineTimer deadline)
 {
     Answer answer;
     NetworkOutcome &outcome = answer.outcome;
@@ -485,8 +440,12 @@ Answer exchange(QNetworkAccessManager &manager, const QNetworkRequest &request,
         }
     };
 
-    std::unique_ptr<CurlSession> local;
-    CurlSession *session = session_of(manager, local);
+    std::unique_ptr<HttpSession::Connections> local;
+    HttpSession::Connections *session = kept.connections();
+    if (!session) {
+        local = std::make_unique<HttpSession::Connections>();
+        session = local.get();
+    }
     if (!session->valid()) {
         fail(NetworkFailure::Network, describe_curl_error(CURLE_FAILED_INIT));
         return answer;
@@ -500,9 +459,9 @@ Answer exchange(QNetworkAccessManager &manager, const QNetworkRequest &request,
     transfer.since_activity.start();
 
     curl_slist *headers = nullptr;
-    QByteArray url_bytes, proxy_bytes, proxy_credentials;
-    const bool prepared = prepare(session->easy(), manager, request, body, transfer, headers,
-                                  url_bytes, proxy_bytes, proxy_credentials);
+    QByteArray url_bytes, proxy_bytes;
+    const bool prepared =
+        prepare(session->easy(), request, body, transfer, headers, url_bytes, proxy_bytes);
     const std::unique_ptr<curl_slist, void (*)(curl_slist *)> owned_headers(
         headers, curl_library()->slist_free_all);
     if (!prepared) {
@@ -511,8 +470,9 @@ Answer exchange(QNetworkAccessManager &manager, const QNetworkRequest &request,
         return answer;
     }
 
-    const int inactivity_ms =
-        request.transferTimeout() > 0 ? request.transferTimeout() : limits.inactivity_ms;
+    const int inactivity_ms = request.transfer_timeout_ms.value_or(0) > 0
+                                  ? *request.transfer_timeout_ms
+                                  : limits.inactivity_ms;
     InterruptibleWait wait;
     std::optional<CURLcode> result;
     wait.on_poll([&] {
@@ -574,18 +534,18 @@ HttpResult result_of(NetworkOutcome outcome)
 }
 
 // body is null for a GET.
-HttpResult send_and_wait(QNetworkAccessManager &manager, QNetworkRequest request,
-                         const QByteArray *body, const HttpLimits &limits)
+HttpResult send_and_wait(HttpSession &session, OutgoingRequest request, const QByteArray *body,
+                         const HttpLimits &limits)
 {
-    const QUrl origin = request.url();
+    const QUrl origin = request.url;
     const QDeadlineTimer deadline(limits.deadline_ms);
     bool post = body != nullptr;
     for (int redirects = 0;; ++redirects) {
-        Answer answer = exchange(manager, request, post ? body : nullptr, limits, deadline);
+        Answer answer = exchange(session, request, post ? body : nullptr, limits, deadline);
         if (answer.outcome.failed || answer.location.isEmpty())
             return result_of(std::move(answer.outcome));
         const Result<QUrl, NetworkFailure> target =
-            redirect_target(origin, request.url(), answer.location);
+            redirect_target(origin, request.url, answer.location);
         if (!target)
             return target.failure();
         if (redirects == kMaxRedirects)
@@ -596,20 +556,19 @@ HttpResult send_and_wait(QNetworkAccessManager &manager, QNetworkRequest request
         const int status = answer.outcome.status;
         if (status != 307 && status != 308)
             post = false;
-        request.setUrl(*target);
+        request.url = *target;
     }
 }
 
 } // namespace
 
-HttpResult post_and_wait(QNetworkAccessManager &manager, QNetworkRequest request,
-                         const QByteArray &body, const HttpLimits &limits)
+HttpResult post_and_wait(HttpSession &session, OutgoingRequest request, const QByteArray &body,
+                         const HttpLimits &limits)
 {
-    return send_and_wait(manager, std::move(request), &body, limits);
+    return send_and_wait(session, std::move(request), &body, limits);
 }
 
-HttpResult get_and_wait(QNetworkAccessManager &manager, QNetworkRequest request,
-                        const HttpLimits &limits)
+HttpResult get_and_wait(HttpSession &session, OutgoingRequest request, const HttpLimits &limits)
 {
-    return send_and_wait(manager, std::move(request), nullptr, limits);
+    return send_and_wait(session, std::move(request), nullptr, limits);
 }

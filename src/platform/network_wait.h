@@ -3,10 +3,12 @@
 #include "result.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
-
-class QNetworkAccessManager;
-class QNetworkRequest;
+#include <QUrl>
+#include <memory>
+#include <optional>
+#include <utility>
 
 // Bounds every exchange with a service keeps. No real answer comes near them:
 // they stop a hostile or broken server from holding a request or memory.
@@ -42,19 +44,49 @@ struct HttpAnswer {
 // The answer, or what kept it from coming, with an Italian message.
 using HttpResult = Result<HttpAnswer, NetworkFailure>;
 
+// What a client sends: the helper adds the method, the body and the headers
+// every request carries.
+struct OutgoingRequest {
+    QUrl url;
+    QList<std::pair<QByteArray, QByteArray>> headers; // sent in this order
+    // No byte flowing this long ends the request, in place of the limits'
+    // inactivity time.
+    std::optional<int> transfer_timeout_ms;
+};
+
+// The connections a client keeps between its requests, so that all chunks of
+// a job share one. Made at the first request, on its thread; a request from
+// another thread gets a connection of its own for that one exchange.
+class HttpSession {
+public:
+    HttpSession();
+    ~HttpSession();
+    HttpSession(const HttpSession &) = delete;
+    HttpSession &operator=(const HttpSession &) = delete;
+
+    // The helper's own (network_wait.cpp): the curl handles.
+    class Connections;
+    // This thread's connections, made at the first call; null on any other
+    // thread than the first caller's.
+    Connections *connections();
+
+private:
+    std::unique_ptr<Connections> m_connections;
+};
+
 // POSTs and waits in a local event loop on the calling thread, through
 // libcurl: whatever the answer's framing (a length, chunks, the connection's
 // close, HTTP/2), no more than the cap is ever held, and a failed answer's
 // connection is closed at once. Only an uncoded body is asked for; a coded one
-// is a failure. The proxy is the one Qt gives for the URL (the manager's, or
-// the application's). The manager keeps the connections for the next request.
+// is a failure. The proxy is the desktop's for the URL (system_proxy_for()).
+// The session keeps the connections for the next request.
 // Redirects are followed only within the request's origin (scheme, host and
 // port), a relative Location resolved against the request: 307 and 308 repeat
 // the POST, the others go on as a GET. Returns early, aborting the request,
 // once the thread's interruption is requested.
-HttpResult post_and_wait(QNetworkAccessManager &manager, QNetworkRequest request,
-                         const QByteArray &body, const HttpLimits &limits = {});
+HttpResult post_and_wait(HttpSession &session, OutgoingRequest request, const QByteArray &body,
+                         const HttpLimits &limits = {});
 
 // The same for a GET: every redirect followed goes on as a GET.
-HttpResult get_and_wait(QNetworkAccessManager &manager, QNetworkRequest request,
+HttpResult get_and_wait(HttpSession &session, OutgoingRequest request,
                         const HttpLimits &limits = {});

@@ -4,9 +4,6 @@
 #include "microphone.h"
 #include "platform/network_wait.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkRequest>
-
 GoogleSpeechRecognizer::GoogleSpeechRecognizer(SpeechSettings settings, int request_timeout_ms)
     : m_settings(std::move(settings))
     , m_timeout_ms(request_timeout_ms)
@@ -60,16 +57,16 @@ Transcription GoogleSpeechRecognizer::transcribe(const Utterance &utterance,
     if (!flac)
         return flac.failure();
 
-    if (!m_manager)
-        m_manager = std::make_unique<QNetworkAccessManager>();
-    QNetworkRequest request(m_settings.url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QByteArrayLiteral("application/json; charset=utf-8"));
-    request.setRawHeader(QByteArrayLiteral("X-Goog-Api-Key"), m_settings.key);
-    request.setTransferTimeout(m_timeout_ms);
+    if (!m_session)
+        m_session = std::make_unique<HttpSession>();
+    const OutgoingRequest request{
+        m_settings.url,
+        {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json; charset=utf-8")},
+         {QByteArrayLiteral("X-Goog-Api-Key"), m_settings.key}},
+        m_timeout_ms};
 
     const HttpResult answer = post_and_wait(
-        *m_manager, request,
+        *m_session, request,
         build_recognize_body(*flac, utterance.sample_rate, speech_language_tag(lang_code)));
     if (!answer)
         return Failure(recognition_failure_of(answer.kind()), answer.error());

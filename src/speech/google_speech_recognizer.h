@@ -6,7 +6,7 @@
 #include <memory>
 
 class AudioCapture;
-class QNetworkAccessManager;
+class HttpSession;
 
 // The default microphone, one utterance cut out by voice detection, sent as
 // FLAC to Google Cloud Speech-to-Text v1.
@@ -28,5 +28,5 @@ private:
     SpeechSettings m_settings;
     int m_timeout_ms;
     std::unique_ptr<AudioCapture> m_microphone;
-    std::unique_ptr<QNetworkAccessManager> m_manager;
+    std::unique_ptr<HttpSession> m_session;
 };

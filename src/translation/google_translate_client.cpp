@@ -1,8 +1,6 @@
 #include "google_translate_client.h"
 
 #include <QMutexLocker>
-#include <QNetworkAccessManager>
-#include <QNetworkRequest>
 #include <optional>
 
 std::shared_ptr<WebClientMemory> WebClientMemory::process()
@@ -38,7 +36,6 @@ GoogleTranslateClient::GoogleTranslateClient(TranslateSettings settings, HttpLim
     : m_settings(std::move(settings))
     , m_limits(limits)
     , m_memory(memory ? std::move(memory) : WebClientMemory::process())
-    , m_manager(std::make_unique<QNetworkAccessManager>())
 {
 }
 
@@ -70,15 +67,16 @@ TranslationResult GoogleTranslateClient::attempt(const QString &text, const QStr
                                                  const QString &to, const WebRoute &route)
 {
     const TranslateRequest built = build_translate_request(m_settings, text, from, to, route);
-    QNetworkRequest request(built.url);
+    OutgoingRequest request{built.url, {}, {}};
     if (built.post)
-        request.setHeader(QNetworkRequest::ContentTypeHeader,
-                          QByteArrayLiteral("application/x-www-form-urlencoded;charset=UTF-8"));
+        request.headers.append(
+            {QByteArrayLiteral("Content-Type"),
+             QByteArrayLiteral("application/x-www-form-urlencoded;charset=UTF-8")});
     if (!m_settings.key.isEmpty())
-        request.setRawHeader(QByteArrayLiteral("X-Goog-Api-Key"), m_settings.key);
+        request.headers.append({QByteArrayLiteral("X-Goog-Api-Key"), m_settings.key});
 
-    const HttpResult answer = built.post ? post_and_wait(*m_manager, request, built.body, m_limits)
-                                         : get_and_wait(*m_manager, request, m_limits);
+    const HttpResult answer = built.post ? post_and_wait(m_session, request, built.body, m_limits)
+                                         : get_and_wait(m_session, request, m_limits);
     if (!answer)
         return Failure(translation_failure_of(answer.kind()), answer.error());
     if (answer->status != 200)

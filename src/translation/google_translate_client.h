@@ -7,8 +7,6 @@
 #include <QMutex>
 #include <memory>
 
-class QNetworkAccessManager;
-
 // The keyless route (endpoint and client id) that last got an answer. Later
 // requests start with it, so a blocked route costs one refused request per
 // process, not one per chunk.
@@ -31,8 +29,8 @@ private:
 // helper's own.
 HttpLimits translation_limits();
 
-// Google Translate over HTTPS. One network manager per client, so all chunks
-// of a job share one kept-alive connection.
+// Google Translate over HTTPS. One HTTP session per client, so all chunks of
+// a job share one kept-alive connection.
 class GoogleTranslateClient final : public TranslationClient {
 public:
     explicit GoogleTranslateClient(TranslateSettings settings,
@@ -52,5 +50,5 @@ private:
     TranslateSettings m_settings;
     HttpLimits m_limits;
     std::shared_ptr<WebClientMemory> m_memory;
-    std::unique_ptr<QNetworkAccessManager> m_manager;
+    HttpSession m_session;
 };

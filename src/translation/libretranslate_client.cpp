@@ -3,8 +3,6 @@
 #include "language_catalog.h"
 
 #include <QMutexLocker>
-#include <QNetworkAccessManager>
-#include <QNetworkRequest>
 
 namespace {
 
@@ -43,7 +41,6 @@ LibreTranslateClient::LibreTranslateClient(LibreTranslateSettings settings, Http
     : m_settings(std::move(settings))
     , m_limits(limits)
     , m_memory(memory ? std::move(memory) : LibreLanguageMemory::process())
-    , m_manager(std::make_unique<QNetworkAccessManager>())
 {
 }
 
@@ -53,9 +50,9 @@ Result<LibreLanguages, TranslationFailure> LibreTranslateClient::languages()
 {
     if (std::optional<LibreLanguages> known = m_memory->languages(m_settings.url))
         return *known;
-    const QNetworkRequest request(
-        libretranslate_endpoint(m_settings.url, QStringLiteral("languages")));
-    const HttpResult answer = get_and_wait(*m_manager, request, m_limits);
+    const OutgoingRequest request{
+        libretranslate_endpoint(m_settings.url, QStringLiteral("languages")), {}, {}};
+    const HttpResult answer = get_and_wait(m_session, request, m_limits);
     if (!answer)
         return Failure(translation_failure_of(answer.kind()), answer.error());
     if (answer->status != 200)
@@ -92,11 +89,13 @@ TranslationResult LibreTranslateClient::translate(const QString &text, const QSt
                        QStringLiteral("il server LibreTranslate non traduce da ") +
                            display_name(from) + QStringLiteral(" a ") + display_name(to) + u'.');
 
-    QNetworkRequest request(libretranslate_endpoint(m_settings.url, QStringLiteral("translate")));
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QByteArrayLiteral("application/x-www-form-urlencoded;charset=UTF-8"));
+    const OutgoingRequest request{
+        libretranslate_endpoint(m_settings.url, QStringLiteral("translate")),
+        {{QByteArrayLiteral("Content-Type"),
+          QByteArrayLiteral("application/x-www-form-urlencoded;charset=UTF-8")}},
+        {}};
     const HttpResult answer =
-        post_and_wait(*m_manager, request,
+        post_and_wait(m_session, request,
                       build_libretranslate_body(text, source, target, m_settings.key), m_limits);
     if (!answer)
         return Failure(translation_failure_of(answer.kind()), answer.error());

@@ -8,8 +8,6 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-
 // The languages a server said it serves, asked once per run and server.
 class LibreLanguageMemory {
 public:
@@ -25,8 +23,8 @@ private:
     std::optional<LibreLanguages> m_languages;
 };
 
-// A LibreTranslate server over HTTP(S). One network manager per client, so
-// all chunks of a job share one kept-alive connection. A language the server
+// A LibreTranslate server over HTTP(S). One HTTP session per client, so all
+// chunks of a job share one kept-alive connection. A language the server
 // does not serve is refused before any text is sent.
 class LibreTranslateClient final : public TranslationClient {
 public:
@@ -43,5 +41,5 @@ private:
     LibreTranslateSettings m_settings;
     HttpLimits m_limits;
     std::shared_ptr<LibreLanguageMemory> m_memory;
-    std::unique_ptr<QNetworkAccessManager> m_manager;
+    HttpSession m_session;
 };
