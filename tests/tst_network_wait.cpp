@@ -372,12 +372,19 @@ void TestNetworkWait::desktop_proxy_data()
 {
     QTest::addColumn<QString>("url");          // @PORT@: the service's port
     QTest::addColumn<QByteArray>("proxy_saw"); // the target the proxy was asked for, or none
+    QTest::addColumn<QByteArray>("login");     // in the proxy's address, as user:password
+    QTest::addColumn<QByteArray>("proxy_authorization");
 
     // A documentation address, reached only through the proxy.
     QTest::newRow("a service goes through the proxy")
-        << QStringLiteral("http://192.0.2.1/x") << QByteArray("http://192.0.2.1/x");
-    QTest::newRow("loopback goes direct")
-        << QStringLiteral("http://127.0.0.1:@PORT@/x") << QByteArray();
+        << QStringLiteral("http://192.0.2.1/x") << QByteArray("http://192.0.2.1/x") << QByteArray()
+        << QByteArray();
+    QTest::newRow("the proxy's login goes to the proxy")
+        << QStringLiteral("http://192.0.2.1/x") << QByteArray("http://192.0.2.1/x")
+        << QByteArray("ut%40ente:pa%3Ass")
+        << QByteArray("Basic " + QByteArray("ut@ente:pa:ss").toBase64());
+    QTest::newRow("loopback goes direct") << QStringLiteral("http://127.0.0.1:@PORT@/x")
+                                          << QByteArray() << QByteArray() << QByteArray();
 }
 
 void TestNetworkWait::desktop_proxy()
@@ -387,6 +394,8 @@ void TestNetworkWait::desktop_proxy()
 #endif
     QFETCH(QString, url);
     QFETCH(QByteArray, proxy_saw);
+    QFETCH(QByteArray, login);
+    QFETCH(QByteArray, proxy_authorization);
 
     FakeHttpServer proxy([](const HttpRequest &) { return HttpResponse{200, "\"proxy\""}; });
     FakeHttpServer service([](const HttpRequest &) { return HttpResponse{200, "\"diretto\""}; });
@@ -396,7 +405,8 @@ void TestNetworkWait::desktop_proxy()
         for (const char *name : kProxyVariables)
             qunsetenv(name);
     });
-    qputenv("http_proxy", "http://127.0.0.1:" + QByteArray::number(proxy.port()));
+    qputenv("http_proxy", "http://" + (login.isEmpty() ? QByteArray() : login + '@') +
+                              "127.0.0.1:" + QByteArray::number(proxy.port()));
 
     const Outcome outcome = exchange(
         QUrl(QString(url).replace(QStringLiteral("@PORT@"), QString::number(service.port()))),
@@ -411,6 +421,7 @@ void TestNetworkWait::desktop_proxy()
     QCOMPARE(proxy.requests().size(), 1);
     QCOMPARE(proxy.requests().first().target, proxy_saw);
     QCOMPARE(proxy.requests().first().body, QByteArray("domanda"));
+    QCOMPARE(proxy.requests().first().headers.value("proxy-authorization"), proxy_authorization);
 }
 
 QTEST_GUILESS_MAIN(TestNetworkWait)

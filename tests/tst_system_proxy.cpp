@@ -72,6 +72,17 @@ private slots:
         QCOMPARE(int(proxy->port), port);
     }
 
+    void keeps_the_login()
+    {
+        qputenv("https_proxy", "http://ut%40ente:pa%3Ass@proxy.lan:8000");
+        const std::optional<ProxyServer> proxy =
+            system_proxy_for(QUrl(QStringLiteral("https://translation.example/")));
+        QVERIFY(proxy);
+        QCOMPARE(proxy->host, QStringLiteral("proxy.lan"));
+        QCOMPARE(proxy->user, QStringLiteral("ut@ente"));
+        QCOMPARE(proxy->password, QStringLiteral("pa:ss"));
+    }
+
     // A look-up while the read-ahead still runs waits for it, then answers.
     void read_ahead_then_look_up()
     {

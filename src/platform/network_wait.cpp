@@ -374,10 +374,17 @@ int on_progress(void *user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t 
     return 0;
 }
 
+// What curl is handed of the proxy, kept for as long as the request runs.
+struct ProxyBytes {
+    QByteArray url;
+    QByteArray user;
+    QByteArray password;
+};
+
 // Sets the easy handle up for one request. Returns false for a request the
 // helper refuses to send (a header holding a line break).
 bool prepare(CURL *easy, const OutgoingRequest &request, const QByteArray *body, Transfer &transfer,
-             curl_slist *&headers, QByteArray &url_bytes, QByteArray &proxy_bytes)
+             curl_slist *&headers, QByteArray &url_bytes, ProxyBytes &proxy_bytes)
 {
     curl_library()->easy_reset(easy);
     url_bytes = request.url.toEncoded();
@@ -416,8 +423,15 @@ bool prepare(CURL *easy, const OutgoingRequest &request, const QByteArray *body,
     curl_library()->easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
 
     if (const std::optional<ProxyServer> proxy = system_proxy_for(request.url)) {
-        proxy_bytes = proxy_text(*proxy).toUtf8();
-        curl_library()->easy_setopt(easy, CURLOPT_PROXY, proxy_bytes.constData());
+        proxy_bytes.url = proxy_text(*proxy).toUtf8();
+        curl_library()->easy_setopt(easy, CURLOPT_PROXY, proxy_bytes.url.constData());
+        if (!proxy->user.isEmpty()) {
+            proxy_bytes.user = proxy->user.toUtf8();
+            proxy_bytes.password = proxy->password.toUtf8();
+            curl_library()->easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxy_bytes.user.constData());
+            curl_library()->easy_setopt(easy, CURLOPT_PROXYPASSWORD,
+                                        proxy_bytes.password.constData());
+        }
     } else {
         // Direct: curl must not take one from the environment of its own accord.
         curl_library()->easy_setopt(easy, CURLOPT_PROXY, "");
@@ -459,7 +473,8 @@ Answer exchange(HttpSession &kept, const OutgoingRequest &request, const QByteAr
     transfer.since_activity.start();
 
     curl_slist *headers = nullptr;
-    QByteArray url_bytes, proxy_bytes;
+    QByteArray url_bytes;
+    ProxyBytes proxy_bytes;
     const bool prepared =
         prepare(session->easy(), request, body, transfer, headers, url_bytes, proxy_bytes);
     const std::unique_ptr<curl_slist, void (*)(curl_slist *)> owned_headers(

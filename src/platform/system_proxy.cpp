@@ -27,9 +27,11 @@ std::optional<ProxyServer> ask_system(const QUrl &url)
         case QNetworkProxy::NoProxy:
             return std::nullopt;
         case QNetworkProxy::HttpProxy:
-            return ProxyServer{ProxyServer::Kind::Http, proxy.hostName(), proxy.port()};
+            return ProxyServer{ProxyServer::Kind::Http, proxy.hostName(), proxy.port(),
+                               proxy.user(), proxy.password()};
         case QNetworkProxy::Socks5Proxy:
-            return ProxyServer{ProxyServer::Kind::Socks5, proxy.hostName(), proxy.port()};
+            return ProxyServer{ProxyServer::Kind::Socks5, proxy.hostName(), proxy.port(),
+                               proxy.user(), proxy.password()};
         default:
             break; // caching proxies carry no TCP connection
         }
@@ -62,6 +64,8 @@ std::optional<ProxyServer> parse(const QUrl &proxy)
     server.host = proxy.host(QUrl::EncodeUnicode);
     const int default_port = server.kind == ProxyServer::Kind::Http ? 8080 : 1080;
     server.port = quint16(proxy.port(default_port));
+    server.user = proxy.userName(QUrl::FullyDecoded);
+    server.password = proxy.password(QUrl::FullyDecoded);
     if (server.host.isEmpty())
         return std::nullopt;
     return server;

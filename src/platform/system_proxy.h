@@ -11,6 +11,9 @@ struct ProxyServer {
     Kind kind = Kind::Http;
     QString host;
     quint16 port = 0;
+    // For a proxy that asks who is calling; never shown or logged.
+    QString user;
+    QString password;
 
     friend bool operator==(const ProxyServer &, const ProxyServer &) = default;
 };
