@@ -8,7 +8,7 @@
 
 // The program loads the audio half of dictation as a module at the first
 // dictation, and libcurl at the first request; start-up must not need their
-// libraries.
+// libraries, nor Qt Network, which nothing of the program uses.
 class TestDictationAudioModule : public QObject {
     Q_OBJECT
 
@@ -93,7 +93,8 @@ void TestDictationAudioModule::program_does_not_link_what_it_loads_later()
             needed.append(QString::fromLatin1(trimmed.mid(7)));
     }
     QVERIFY2(needed.contains(QStringLiteral("libQt6Widgets.so.6")), qPrintable(needed.join(u' ')));
-    for (const char *later : {"libQt6Multimedia", "libFLAC", "libwebrtc", "libcurl"}) {
+    for (const char *later :
+         {"libQt6Multimedia", "libFLAC", "libwebrtc", "libcurl", "libQt6Network"}) {
         for (const QString &library : needed)
             QVERIFY2(!library.startsWith(QLatin1String(later)), qPrintable(library));
     }
