@@ -11,6 +11,7 @@
 // own against a loopback listener. Prints figures; asserts nothing.
 //   bench_startup [RUNS]     default 10, plus one warm-up run of each
 #include "app/connectivity_probe.h"
+#include "platform/system_proxy.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,19 +40,10 @@ constexpr int kIdleMs = 2000;
 constexpr unsigned long kSettleMs = 300;
 
 // In the order the program takes them; the floor has a few of them.
-const char *const kSteps[] = {"libraries",
-                              "application",
-                              "icon",
-                              "translations",
-                              "accessibility",
-                              "connectivity_start",
-                              "connectivity_thread",
-                              "connectivity_proxy",
-                              "connectivity",
-                              "window",
-                              "shown",
-                              "first_paint",
-                              "first_frame"};
+const char *const kSteps[] = {
+    "libraries", "application",  "connectivity_start", "connectivity_thread", "connectivity_proxy",
+    "icon",      "translations", "accessibility",      "connectivity",        "window",
+    "shown",     "first_paint",  "first_frame"};
 
 long long monotonic_ns()
 {
@@ -325,7 +317,7 @@ void time_connectivity_check(int runs)
             if (i == 0)
                 first_ms = times.first();
             timer.restart();
-            (void)TcpConnectivityProbe::proxy_for(QStringLiteral("127.0.0.1"));
+            (void)system_proxy_for(QUrl(QStringLiteral("https://127.0.0.1/")));
             proxy_times.append(timer.nsecsElapsed() / 1e6);
             QCoreApplication::processEvents();
         }

@@ -1,12 +1,11 @@
 #include "app/connectivity_probe.h"
 #include "app/main_window.h"
+#include "platform/system_proxy.h"
 #include "support/fake_http_server.h"
 #include "support/fake_services.h"
 
 #include <QLabel>
 #include <QMenuBar>
-#include <QNetworkProxy>
-#include <QNetworkProxyFactory>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTcpServer>
@@ -99,15 +98,60 @@ bool reachable_while_serving(TcpConnectivityProbe &probe)
     return reachable;
 }
 
-// Puts the application's proxy back whatever a test set.
-struct ProxyRestorer {
-    ~ProxyRestorer()
+// A SOCKS 5 proxy that takes no authentication and answers a CONNECT by
+// name with success or "not allowed"; remembers the host and port asked for.
+class FakeSocks5Proxy {
+public:
+    explicit FakeSocks5Proxy(bool allow)
     {
-        QNetworkProxyFactory::setUseSystemConfiguration(false);
-        QNetworkProxy::setApplicationProxy(QNetworkProxy());
-        qunsetenv("https_proxy");
-        qunsetenv("http_proxy");
-        qunsetenv("no_proxy");
+        if (!m_server.listen(QHostAddress::LocalHost))
+            return;
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this, allow] {
+            QTcpSocket *client = m_server.nextPendingConnection();
+            auto buffer = std::make_shared<QByteArray>();
+            auto greeted = std::make_shared<bool>(false);
+            QObject::connect(client, &QTcpSocket::readyRead, client, [=, this] {
+                *buffer += client->readAll();
+                if (!*greeted) {
+                    // VER, NMETHODS, METHODS
+                    if (buffer->size() < 2 || buffer->size() < 2 + quint8(buffer->at(1)))
+                        return;
+                    buffer->remove(0, 2 + quint8(buffer->at(1)));
+                    *greeted = true;
+                    client->write(QByteArray::fromHex("0500"));
+                }
+                // VER CMD RSV ATYP=3 LEN NAME PORT
+                if (buffer->size() < 5 || buffer->size() < 7 + quint8(buffer->at(4)))
+                    return;
+                const int length = quint8(buffer->at(4));
+                const QByteArray name = buffer->mid(5, length);
+                const int port =
+                    quint8(buffer->at(5 + length)) << 8 | quint8(buffer->at(6 + length));
+                if (buffer->at(1) == 1 && buffer->at(3) == 3)
+                    m_asked.append(name + ':' + QByteArray::number(port));
+                client->write(
+                    QByteArray::fromHex(allow ? "05000001000000000000" : "05020001000000000000"));
+                buffer->clear();
+            });
+        });
+    }
+
+    quint16 port() const { return m_server.serverPort(); }
+    const QList<QByteArray> &asked() const { return m_asked; }
+
+private:
+    QTcpServer m_server;
+    QList<QByteArray> m_asked;
+};
+
+// Takes away whatever proxy a test set.
+struct ProxyRestorer {
+    ~ProxyRestorer() { clear_proxy_variables(); }
+    static void clear_proxy_variables()
+    {
+        for (const char *name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY",
+                                 "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
+            qunsetenv(name);
     }
 };
 
@@ -169,9 +213,14 @@ private slots:
 
 void TestConnectivity::initTestCase()
 {
-    // As the program does at start: the proxy settings set by the cases
-    // below must still be found afterwards.
-    TcpConnectivityProbe::read_proxy_settings_ahead();
+    // Without desktop settings libproxy answers from the *_proxy variables
+    // that the proxy cases set.
+    qunsetenv("XDG_CURRENT_DESKTOP");
+    qunsetenv("DESKTOP_SESSION");
+    ProxyRestorer::clear_proxy_variables();
+    // As the program does at start: the variables set by the cases below
+    // must still be found afterwards.
+    read_system_proxy_settings_ahead();
 }
 
 void TestConnectivity::real_probe_data()
@@ -203,6 +252,12 @@ void TestConnectivity::real_probe()
         QVERIFY(port != 0);
     }
     QCOMPARE(TcpConnectivityProbe(host, port).reachable(), reachable);
+#ifdef Q_OS_LINUX
+    // Only a proxy loads curl, megabytes at start; the proxy cases come later.
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    QVERIFY(!maps.readAll().contains("libcurl"));
+#endif
 }
 
 void TestConnectivity::probe_sends_nothing_and_closes()
@@ -237,49 +292,52 @@ void TestConnectivity::silent_network_gives_up_in_time()
 
 void TestConnectivity::through_the_proxy_data()
 {
-    QTest::addColumn<QString>("how"); // "application" proxy or "system" (https_proxy)
-    QTest::addColumn<int>("status");  // of the proxy's answer to CONNECT; -1: nothing listens
+    QTest::addColumn<QString>("kind"); // of proxy: "http" or "socks5"
+    QTest::addColumn<int>("status");   // HTTP: its answer to CONNECT (0: none); -1: nothing listens
     QTest::addColumn<bool>("reachable");
 
-    for (const QString &how : {QStringLiteral("application"), QStringLiteral("system")}) {
-        QTest::addRow("%s proxy opens the tunnel", qPrintable(how)) << how << 200 << true;
-        QTest::addRow("%s proxy refuses the tunnel", qPrintable(how)) << how << 403 << false;
-        QTest::addRow("%s proxy down", qPrintable(how)) << how << -1 << false;
-    }
-    QTest::newRow("proxy never answers") << "application" << 0 << false;
+    QTest::newRow("http proxy opens the tunnel") << "http" << 200 << true;
+    QTest::newRow("http proxy refuses the tunnel") << "http" << 403 << false;
+    QTest::newRow("http proxy down") << "http" << -1 << false;
+    QTest::newRow("http proxy never answers") << "http" << 0 << false;
+    QTest::newRow("socks5 proxy connects") << "socks5" << 200 << true;
+    QTest::newRow("socks5 proxy refuses") << "socks5" << 403 << false;
+    QTest::newRow("socks5 proxy down") << "socks5" << -1 << false;
 }
 
 void TestConnectivity::through_the_proxy()
 {
-    QFETCH(QString, how);
+    QFETCH(QString, kind);
     QFETCH(int, status);
     QFETCH(bool, reachable);
 
 #ifdef Q_OS_WIN
-    if (how == u"system")
-        QSKIP("Windows takes its system proxy from the Internet Options, not from https_proxy");
+    QSKIP("Windows takes its proxy from the system's settings, which are not the test's to set");
 #endif
     ProxyRestorer restorer;
-    FakeHttpServer proxy([status](const HttpRequest &) { return proxy_answer(status); });
-    quint16 port = proxy.port();
+    FakeHttpServer http_proxy([status](const HttpRequest &) { return proxy_answer(status); });
+    FakeSocks5Proxy socks_proxy(status == 200);
+    quint16 port = kind == u"http" ? http_proxy.port() : socks_proxy.port();
     if (status < 0)
         port = refused_port();
-    if (how == u"application") {
-        QNetworkProxy::setApplicationProxy(
-            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), port));
-    } else {
-        qputenv("https_proxy", "http://127.0.0.1:" + QByteArray::number(port));
-        QNetworkProxyFactory::setUseSystemConfiguration(true);
-    }
+    QVERIFY(port != 0);
+    qputenv("https_proxy", kind.toLatin1() + "://127.0.0.1:" + QByteArray::number(port));
 
     // The name resolves nowhere, so only a tunnel through the proxy can reach it.
     TcpConnectivityProbe probe(QStringLiteral("sito.invalid"), 80, 1500);
-    QCOMPARE(TcpConnectivityProbe::proxy_for(QStringLiteral("sito.invalid")).port(), port);
+    QElapsedTimer timer;
+    timer.start();
     QCOMPARE(reachable_while_serving(probe), reachable);
-    if (status >= 0) {
-        QCOMPARE(proxy.requests().size(), 1);
-        QCOMPARE(proxy.requests().first().method, QByteArray("CONNECT"));
-        QCOMPARE(proxy.requests().first().target, QByteArray("sito.invalid:443"));
+    // A silent proxy is given up on at the time-out.
+    QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+    if (status < 0)
+        return;
+    if (kind == u"http") {
+        QCOMPARE(http_proxy.requests().size(), 1);
+        QCOMPARE(http_proxy.requests().first().method, QByteArray("CONNECT"));
+        QCOMPARE(http_proxy.requests().first().target, QByteArray("sito.invalid:443"));
+    } else {
+        QCOMPARE(socks_proxy.asked(), QList<QByteArray>{"sito.invalid:443"});
     }
 }
 

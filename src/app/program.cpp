@@ -9,11 +9,11 @@
 #include "platform/process_exit.h"
 #include "platform/settings.h"
 #include "platform/startup_stamps.h"
+#include "platform/system_proxy.h"
 #include "real_services.h"
 #include "toolkit_translation.h"
 
 #include <QApplication>
-#include <QNetworkProxyFactory>
 
 int run_program(int argc, char *argv[], const ProgramHooks &hooks)
 {
@@ -25,7 +25,7 @@ int run_program(int argc, char *argv[], const ProgramHooks &hooks)
         return *status;
     QApplication app(argc, argv);
     startup_stamp("application");
-    TcpConnectivityProbe::read_proxy_settings_ahead();
+    read_system_proxy_settings_ahead();
     apply_desktop_identity();
     startup_stamp("icon");
     install_toolkit_translation(app);
@@ -36,8 +36,6 @@ int run_program(int argc, char *argv[], const ProgramHooks &hooks)
     if (hooks.adjust_services)
         hooks.adjust_services(services);
     install_services(std::move(services));
-    // Translation and speech requests go through the desktop's proxy, if any.
-    QNetworkProxyFactory::setUseSystemConfiguration(true);
     int status = 0;
     {
         MainWindow window;
