@@ -39,7 +39,8 @@ namespace {
 constexpr int kIdleMs = 2000;
 constexpr unsigned long kSettleMs = 300;
 
-// In the order the program takes them; the floor has a few of them.
+// In the order the program takes them (the check's own thread runs beside the
+// toolkit's steps until "connectivity"); the floor has a few of them.
 const char *const kSteps[] = {
     "libraries", "application",  "connectivity_start", "connectivity_thread", "connectivity_proxy",
     "icon",      "translations", "accessibility",      "connectivity",        "window",

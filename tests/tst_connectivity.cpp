@@ -11,6 +11,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
+#include <atomic>
 
 #ifdef Q_OS_LINUX
 #include <arpa/inet.h>
@@ -209,6 +210,8 @@ private slots:
     void status_label_data();
     void status_label();
     void check_runs_once_before_menus_and_controls();
+    void window_takes_the_check_started_ahead_data();
+    void window_takes_the_check_started_ahead();
 };
 
 void TestConnectivity::initTestCase()
@@ -405,6 +408,87 @@ void TestConnectivity::check_runs_once_before_menus_and_controls()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(sight->calls, 1);
+}
+
+// A probe with a fixed outcome that notes the thread it ran on.
+class ThreadNotingProbe final : public ConnectivityProbe {
+public:
+    ThreadNotingProbe(bool outcome, std::shared_ptr<std::atomic<QThread *>> ran_on)
+        : m_outcome(outcome)
+        , m_ran_on(std::move(ran_on))
+    {
+    }
+    bool reachable() override
+    {
+        m_ran_on->store(QThread::currentThread());
+        return m_outcome;
+    }
+
+private:
+    bool m_outcome;
+    std::shared_ptr<std::atomic<QThread *>> m_ran_on;
+};
+
+void TestConnectivity::window_takes_the_check_started_ahead_data()
+{
+    QTest::addColumn<QString>("real_host"); // empty: a fixed outcome
+    QTest::addColumn<bool>("ahead");        // the outcome of the check started ahead
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("connected ahead") << QString() << true << kConnectedLabel;
+    QTest::newRow("not connected ahead") << QString() << false << kDisconnectedLabel;
+    QTest::newRow("real probe ahead, listening loopback port")
+        << "127.0.0.1" << true << kConnectedLabel;
+    QTest::newRow("real probe ahead, unresolvable name")
+        << "nonexistent.invalid" << false << kDisconnectedLabel;
+}
+
+void TestConnectivity::window_takes_the_check_started_ahead()
+{
+    QFETCH(QString, real_host);
+    QFETCH(bool, ahead);
+    QFETCH(QString, text);
+
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    const quint16 port = server.serverPort();
+    auto ran_on = std::make_shared<std::atomic<QThread *>>(nullptr);
+    auto made = std::make_shared<std::atomic<int>>(0);
+    Services services = no_services();
+    services.connectivity_probe = [=]() -> std::unique_ptr<ConnectivityProbe> {
+        ++*made;
+        if (!real_host.isEmpty())
+            return std::make_unique<TcpConnectivityProbe>(real_host, port);
+        return std::make_unique<ThreadNotingProbe>(ahead, ran_on);
+    };
+    ScopedServices scoped(services);
+    start_connectivity_check_ahead();
+    QCOMPARE(made->load(), 1);
+    // From here on a check of the window's own would give the other outcome.
+    ConnectivityProbes::install([=] {
+        ++*made;
+        return std::make_unique<ThreadNotingProbe>(!ahead,
+                                                   std::make_shared<std::atomic<QThread *>>());
+    });
+
+    {
+        MainWindow window;
+        auto *label = window.findChild<QLabel *>(QStringLiteral("connection_status_label"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), text);
+        QCOMPARE(made->load(), 1);
+        if (real_host.isEmpty()) {
+            QVERIFY(ran_on->load() != nullptr);
+            QVERIFY(ran_on->load() != QThread::currentThread());
+        }
+    }
+
+    // Its outcome is taken once: a second window runs its own check.
+    MainWindow second;
+    auto *label = second.findChild<QLabel *>(QStringLiteral("connection_status_label"));
+    QVERIFY(label);
+    QCOMPARE(label->text(), ahead ? kDisconnectedLabel : kConnectedLabel);
+    QCOMPARE(made->load(), 2);
 }
 
 QTEST_MAIN(TestConnectivity)

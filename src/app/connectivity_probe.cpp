@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -271,7 +272,6 @@ bool tunnel_through(const ProxyServer &proxy, const QString &host, const QDeadli
 
 bool TcpConnectivityProbe::reachable()
 {
-    startup_stamp("connectivity_thread");
     const QDeadlineTimer deadline(m_timeout_ms);
     QUrl url;
     url.setScheme(QStringLiteral("https"));
@@ -281,4 +281,40 @@ bool TcpConnectivityProbe::reachable()
     startup_stamp("connectivity_proxy");
     return proxy ? tunnel_through(*proxy, m_host, deadline)
                  : connect_directly(m_host, m_port, deadline);
+}
+
+namespace {
+
+std::mutex g_ahead_mutex;
+std::future<bool> g_ahead;
+
+} // namespace
+
+void start_connectivity_check_ahead()
+{
+    std::lock_guard lock(g_ahead_mutex);
+    if (g_ahead.valid())
+        return;
+    startup_stamp("connectivity_start");
+    std::shared_ptr<ConnectivityProbe> probe = ConnectivityProbes::make();
+    try {
+        g_ahead = std::async(std::launch::async, [probe] {
+            startup_stamp("connectivity_thread");
+            return probe && probe->reachable();
+        });
+    } catch (const std::system_error &) {
+        // The window then runs a check of its own.
+    }
+}
+
+std::optional<bool> take_connectivity_check_ahead()
+{
+    std::future<bool> ahead;
+    {
+        std::lock_guard lock(g_ahead_mutex);
+        ahead = std::move(g_ahead);
+    }
+    if (!ahead.valid())
+        return std::nullopt;
+    return ahead.get();
 }

@@ -3,6 +3,7 @@
 #include "platform/service_seam.h"
 
 #include <QString>
+#include <optional>
 
 // One connection attempt that tells whether the internet could be reached.
 class ConnectivityProbe {
@@ -39,3 +40,12 @@ private:
     quint16 m_port;
     int m_timeout_ms;
 };
+
+// Starts the check of the installed probe on a thread of its own, so that it
+// overlaps the rest of the toolkit's start; the window's check then takes its
+// outcome. Changes nothing while an outcome started ahead waits to be taken.
+void start_connectivity_check_ahead();
+
+// The outcome of the check started ahead, waiting for it to end; empty when
+// none was started or its outcome was already taken.
+std::optional<bool> take_connectivity_check_ahead();

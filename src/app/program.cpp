@@ -26,16 +26,18 @@ int run_program(int argc, char *argv[], const ProgramHooks &hooks)
     QApplication app(argc, argv);
     startup_stamp("application");
     read_system_proxy_settings_ahead();
+    Services services = real_services();
+    if (hooks.adjust_services)
+        hooks.adjust_services(services);
+    install_services(std::move(services));
+    // The window waits for its outcome; meanwhile the toolkit goes on starting.
+    start_connectivity_check_ahead();
     apply_desktop_identity();
     startup_stamp("icon");
     install_toolkit_translation(app);
     startup_stamp("translations");
     install_line_edit_accessibility();
     startup_stamp("accessibility");
-    Services services = real_services();
-    if (hooks.adjust_services)
-        hooks.adjust_services(services);
-    install_services(std::move(services));
     int status = 0;
     {
         MainWindow window;
