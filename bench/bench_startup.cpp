@@ -11,6 +11,7 @@
 // own against a loopback listener. Prints figures; asserts nothing.
 //   bench_startup [RUNS]     default 10, plus one warm-up run of each
 #include "app/connectivity_probe.h"
+#include "platform/system_proxy.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -38,20 +39,12 @@ namespace {
 constexpr int kIdleMs = 2000;
 constexpr unsigned long kSettleMs = 300;
 
-// In the order the program takes them; the floor has a few of them.
-const char *const kSteps[] = {"libraries",
-                              "application",
-                              "icon",
-                              "translations",
-                              "accessibility",
-                              "connectivity_start",
-                              "connectivity_thread",
-                              "connectivity_proxy",
-                              "connectivity",
-                              "window",
-                              "shown",
-                              "first_paint",
-                              "first_frame"};
+// In the order the program takes them (the check's own thread runs beside the
+// toolkit's steps until "connectivity"); the floor has a few of them.
+const char *const kSteps[] = {
+    "libraries", "application",  "connectivity_start", "connectivity_thread", "connectivity_proxy",
+    "icon",      "translations", "accessibility",      "connectivity",        "window",
+    "shown",     "first_paint",  "first_frame"};
 
 long long monotonic_ns()
 {
@@ -325,7 +318,7 @@ void time_connectivity_check(int runs)
             if (i == 0)
                 first_ms = times.first();
             timer.restart();
-            (void)TcpConnectivityProbe::proxy_for(QStringLiteral("127.0.0.1"));
+            (void)system_proxy_for(QUrl(QStringLiteral("https://127.0.0.1/")));
             proxy_times.append(timer.nsecsElapsed() / 1e6);
             QCoreApplication::processEvents();
         }

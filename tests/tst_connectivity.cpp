@@ -1,17 +1,17 @@
 #include "app/connectivity_probe.h"
 #include "app/main_window.h"
+#include "platform/system_proxy.h"
 #include "support/fake_http_server.h"
 #include "support/fake_services.h"
 
 #include <QLabel>
 #include <QMenuBar>
-#include <QNetworkProxy>
-#include <QNetworkProxyFactory>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
+#include <atomic>
 
 #ifdef Q_OS_LINUX
 #include <arpa/inet.h>
@@ -99,15 +99,60 @@ bool reachable_while_serving(TcpConnectivityProbe &probe)
     return reachable;
 }
 
-// Puts the application's proxy back whatever a test set.
-struct ProxyRestorer {
-    ~ProxyRestorer()
+// A SOCKS 5 proxy that takes no authentication and answers a CONNECT by
+// name with success or "not allowed"; remembers the host and port asked for.
+class FakeSocks5Proxy {
+public:
+    explicit FakeSocks5Proxy(bool allow)
     {
-        QNetworkProxyFactory::setUseSystemConfiguration(false);
-        QNetworkProxy::setApplicationProxy(QNetworkProxy());
-        qunsetenv("https_proxy");
-        qunsetenv("http_proxy");
-        qunsetenv("no_proxy");
+        if (!m_server.listen(QHostAddress::LocalHost))
+            return;
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this, allow] {
+            QTcpSocket *client = m_server.nextPendingConnection();
+            auto buffer = std::make_shared<QByteArray>();
+            auto greeted = std::make_shared<bool>(false);
+            QObject::connect(client, &QTcpSocket::readyRead, client, [=, this] {
+                *buffer += client->readAll();
+                if (!*greeted) {
+                    // VER, NMETHODS, METHODS
+                    if (buffer->size() < 2 || buffer->size() < 2 + quint8(buffer->at(1)))
+                        return;
+                    buffer->remove(0, 2 + quint8(buffer->at(1)));
+                    *greeted = true;
+                    client->write(QByteArray::fromHex("0500"));
+                }
+                // VER CMD RSV ATYP=3 LEN NAME PORT
+                if (buffer->size() < 5 || buffer->size() < 7 + quint8(buffer->at(4)))
+                    return;
+                const int length = quint8(buffer->at(4));
+                const QByteArray name = buffer->mid(5, length);
+                const int port =
+                    quint8(buffer->at(5 + length)) << 8 | quint8(buffer->at(6 + length));
+                if (buffer->at(1) == 1 && buffer->at(3) == 3)
+                    m_asked.append(name + ':' + QByteArray::number(port));
+                client->write(
+                    QByteArray::fromHex(allow ? "05000001000000000000" : "05020001000000000000"));
+                buffer->clear();
+            });
+        });
+    }
+
+    quint16 port() const { return m_server.serverPort(); }
+    const QList<QByteArray> &asked() const { return m_asked; }
+
+private:
+    QTcpServer m_server;
+    QList<QByteArray> m_asked;
+};
+
+// Takes away whatever proxy a test set.
+struct ProxyRestorer {
+    ~ProxyRestorer() { clear_proxy_variables(); }
+    static void clear_proxy_variables()
+    {
+        for (const char *name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY",
+                                 "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
+            qunsetenv(name);
     }
 };
 
@@ -165,13 +210,20 @@ private slots:
     void status_label_data();
     void status_label();
     void check_runs_once_before_menus_and_controls();
+    void window_takes_the_check_started_ahead_data();
+    void window_takes_the_check_started_ahead();
 };
 
 void TestConnectivity::initTestCase()
 {
-    // As the program does at start: the proxy settings set by the cases
-    // below must still be found afterwards.
-    TcpConnectivityProbe::read_proxy_settings_ahead();
+    // Without desktop settings libproxy answers from the *_proxy variables
+    // that the proxy cases set.
+    qunsetenv("XDG_CURRENT_DESKTOP");
+    qunsetenv("DESKTOP_SESSION");
+    ProxyRestorer::clear_proxy_variables();
+    // As the program does at start: the variables set by the cases below
+    // must still be found afterwards.
+    read_system_proxy_settings_ahead();
 }
 
 void TestConnectivity::real_probe_data()
@@ -203,6 +255,12 @@ void TestConnectivity::real_probe()
         QVERIFY(port != 0);
     }
     QCOMPARE(TcpConnectivityProbe(host, port).reachable(), reachable);
+#ifdef Q_OS_LINUX
+    // Only a proxy loads curl, megabytes at start; the proxy cases come later.
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    QVERIFY(!maps.readAll().contains("libcurl"));
+#endif
 }
 
 void TestConnectivity::probe_sends_nothing_and_closes()
@@ -237,49 +295,52 @@ void TestConnectivity::silent_network_gives_up_in_time()
 
 void TestConnectivity::through_the_proxy_data()
 {
-    QTest::addColumn<QString>("how"); // "application" proxy or "system" (https_proxy)
-    QTest::addColumn<int>("status");  // of the proxy's answer to CONNECT; -1: nothing listens
+    QTest::addColumn<QString>("kind"); // of proxy: "http" or "socks5"
+    QTest::addColumn<int>("status");   // HTTP: its answer to CONNECT (0: none); -1: nothing listens
     QTest::addColumn<bool>("reachable");
 
-    for (const QString &how : {QStringLiteral("application"), QStringLiteral("system")}) {
-        QTest::addRow("%s proxy opens the tunnel", qPrintable(how)) << how << 200 << true;
-        QTest::addRow("%s proxy refuses the tunnel", qPrintable(how)) << how << 403 << false;
-        QTest::addRow("%s proxy down", qPrintable(how)) << how << -1 << false;
-    }
-    QTest::newRow("proxy never answers") << "application" << 0 << false;
+    QTest::newRow("http proxy opens the tunnel") << "http" << 200 << true;
+    QTest::newRow("http proxy refuses the tunnel") << "http" << 403 << false;
+    QTest::newRow("http proxy down") << "http" << -1 << false;
+    QTest::newRow("http proxy never answers") << "http" << 0 << false;
+    QTest::newRow("socks5 proxy connects") << "socks5" << 200 << true;
+    QTest::newRow("socks5 proxy refuses") << "socks5" << 403 << false;
+    QTest::newRow("socks5 proxy down") << "socks5" << -1 << false;
 }
 
 void TestConnectivity::through_the_proxy()
 {
-    QFETCH(QString, how);
+    QFETCH(QString, kind);
     QFETCH(int, status);
     QFETCH(bool, reachable);
 
 #ifdef Q_OS_WIN
-    if (how == u"system")
-        QSKIP("Windows takes its system proxy from the Internet Options, not from https_proxy");
+    QSKIP("Windows takes its proxy from the system's settings, which are not the test's to set");
 #endif
     ProxyRestorer restorer;
-    FakeHttpServer proxy([status](const HttpRequest &) { return proxy_answer(status); });
-    quint16 port = proxy.port();
+    FakeHttpServer http_proxy([status](const HttpRequest &) { return proxy_answer(status); });
+    FakeSocks5Proxy socks_proxy(status == 200);
+    quint16 port = kind == u"http" ? http_proxy.port() : socks_proxy.port();
     if (status < 0)
         port = refused_port();
-    if (how == u"application") {
-        QNetworkProxy::setApplicationProxy(
-            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), port));
-    } else {
-        qputenv("https_proxy", "http://127.0.0.1:" + QByteArray::number(port));
-        QNetworkProxyFactory::setUseSystemConfiguration(true);
-    }
+    QVERIFY(port != 0);
+    qputenv("https_proxy", kind.toLatin1() + "://127.0.0.1:" + QByteArray::number(port));
 
     // The name resolves nowhere, so only a tunnel through the proxy can reach it.
     TcpConnectivityProbe probe(QStringLiteral("sito.invalid"), 80, 1500);
-    QCOMPARE(TcpConnectivityProbe::proxy_for(QStringLiteral("sito.invalid")).port(), port);
+    QElapsedTimer timer;
+    timer.start();
     QCOMPARE(reachable_while_serving(probe), reachable);
-    if (status >= 0) {
-        QCOMPARE(proxy.requests().size(), 1);
-        QCOMPARE(proxy.requests().first().method, QByteArray("CONNECT"));
-        QCOMPARE(proxy.requests().first().target, QByteArray("sito.invalid:443"));
+    // A silent proxy is given up on at the time-out.
+    QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+    if (status < 0)
+        return;
+    if (kind == u"http") {
+        QCOMPARE(http_proxy.requests().size(), 1);
+        QCOMPARE(http_proxy.requests().first().method, QByteArray("CONNECT"));
+        QCOMPARE(http_proxy.requests().first().target, QByteArray("sito.invalid:443"));
+    } else {
+        QCOMPARE(socks_proxy.asked(), QList<QByteArray>{"sito.invalid:443"});
     }
 }
 
@@ -347,6 +408,87 @@ void TestConnectivity::check_runs_once_before_menus_and_controls()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(sight->calls, 1);
+}
+
+// A probe with a fixed outcome that notes the thread it ran on.
+class ThreadNotingProbe final : public ConnectivityProbe {
+public:
+    ThreadNotingProbe(bool outcome, std::shared_ptr<std::atomic<QThread *>> ran_on)
+        : m_outcome(outcome)
+        , m_ran_on(std::move(ran_on))
+    {
+    }
+    bool reachable() override
+    {
+        m_ran_on->store(QThread::currentThread());
+        return m_outcome;
+    }
+
+private:
+    bool m_outcome;
+    std::shared_ptr<std::atomic<QThread *>> m_ran_on;
+};
+
+void TestConnectivity::window_takes_the_check_started_ahead_data()
+{
+    QTest::addColumn<QString>("real_host"); // empty: a fixed outcome
+    QTest::addColumn<bool>("ahead");        // the outcome of the check started ahead
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("connected ahead") << QString() << true << kConnectedLabel;
+    QTest::newRow("not connected ahead") << QString() << false << kDisconnectedLabel;
+    QTest::newRow("real probe ahead, listening loopback port")
+        << "127.0.0.1" << true << kConnectedLabel;
+    QTest::newRow("real probe ahead, unresolvable name")
+        << "nonexistent.invalid" << false << kDisconnectedLabel;
+}
+
+void TestConnectivity::window_takes_the_check_started_ahead()
+{
+    QFETCH(QString, real_host);
+    QFETCH(bool, ahead);
+    QFETCH(QString, text);
+
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    const quint16 port = server.serverPort();
+    auto ran_on = std::make_shared<std::atomic<QThread *>>(nullptr);
+    auto made = std::make_shared<std::atomic<int>>(0);
+    Services services = no_services();
+    services.connectivity_probe = [=]() -> std::unique_ptr<ConnectivityProbe> {
+        ++*made;
+        if (!real_host.isEmpty())
+            return std::make_unique<TcpConnectivityProbe>(real_host, port);
+        return std::make_unique<ThreadNotingProbe>(ahead, ran_on);
+    };
+    ScopedServices scoped(services);
+    start_connectivity_check_ahead();
+    QCOMPARE(made->load(), 1);
+    // From here on a check of the window's own would give the other outcome.
+    ConnectivityProbes::install([=] {
+        ++*made;
+        return std::make_unique<ThreadNotingProbe>(!ahead,
+                                                   std::make_shared<std::atomic<QThread *>>());
+    });
+
+    {
+        MainWindow window;
+        auto *label = window.findChild<QLabel *>(QStringLiteral("connection_status_label"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), text);
+        QCOMPARE(made->load(), 1);
+        if (real_host.isEmpty()) {
+            QVERIFY(ran_on->load() != nullptr);
+            QVERIFY(ran_on->load() != QThread::currentThread());
+        }
+    }
+
+    // Its outcome is taken once: a second window runs its own check.
+    MainWindow second;
+    auto *label = second.findChild<QLabel *>(QStringLiteral("connection_status_label"));
+    QVERIFY(label);
+    QCOMPARE(label->text(), ahead ? kDisconnectedLabel : kConnectedLabel);
+    QCOMPARE(made->load(), 2);
 }
 
 QTEST_MAIN(TestConnectivity)

@@ -2,8 +2,8 @@
 
 #include "platform/service_seam.h"
 
-#include <QNetworkProxy>
 #include <QString>
+#include <optional>
 
 // One connection attempt that tells whether the internet could be reached.
 class ConnectivityProbe {
@@ -31,24 +31,21 @@ public:
 
     explicit TcpConnectivityProbe(QString host = QString::fromLatin1(kDefaultHost),
                                   quint16 port = kDefaultPort, int timeout_ms = kDefaultTimeoutMs);
-    // Gives up after the time-out, name resolution included.
+    // Gives up after the time-out, name resolution included. Handles no
+    // event of the calling thread while it waits.
     bool reachable() override;
 
-    // The proxy the program's requests to host would take: NoProxy, or an
-    // HTTP or SOCKS 5 proxy that can tunnel.
-    static QNetworkProxy proxy_for(const QString &host);
-
-    // Reads the desktop's proxy settings on a thread of its own, so that the
-    // check, later in start-up, finds them ready: their first reading sets up
-    // libproxy (its modules, name-service look-ups), a few milliseconds that
-    // then overlap the toolkit's own start. The check waits for it; settings
-    // are still read afresh at every look-up.
-    static void read_proxy_settings_ahead();
-
 private:
-    bool attempt() const;
-
     QString m_host;
     quint16 m_port;
     int m_timeout_ms;
 };
+
+// Starts the check of the installed probe on a thread of its own, so that it
+// overlaps the rest of the toolkit's start; the window's check then takes its
+// outcome. Changes nothing while an outcome started ahead waits to be taken.
+void start_connectivity_check_ahead();
+
+// The outcome of the check started ahead, waiting for it to end; empty when
+// none was started or its outcome was already taken.
+std::optional<bool> take_connectivity_check_ahead();

@@ -124,7 +124,6 @@ MainWindow::MainWindow()
     connection_status_label->setProperty("role", QStringLiteral("status"));
     status_bar->addPermanentWidget(connection_status_label);
 
-    startup_stamp("connectivity_start");
     update_internet_status();
     startup_stamp("connectivity");
 

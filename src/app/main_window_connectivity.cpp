@@ -1,5 +1,6 @@
 #include "connectivity_probe.h"
 #include "main_window.h"
+#include "platform/startup_stamps.h"
 
 #include <QLabel>
 
@@ -17,8 +18,14 @@ QString connected_label_text()
 
 void MainWindow::update_internet_status()
 {
-    std::unique_ptr<ConnectivityProbe> probe = ConnectivityProbes::make();
-    const bool connected = probe && probe->reachable();
+    // The check started ahead at start-up, or else one of this window's own.
+    std::optional<bool> outcome = take_connectivity_check_ahead();
+    if (!outcome) {
+        startup_stamp("connectivity_start");
+        const std::unique_ptr<ConnectivityProbe> probe = ConnectivityProbes::make();
+        outcome = probe && probe->reachable();
+    }
+    const bool connected = *outcome;
     const QString status = connected ? kConnectedText : kDisconnectedText;
     connection_status_label->setText(
         connected ? connected_label_text()

@@ -9,6 +9,7 @@
 #include "platform/process_exit.h"
 #include "platform/settings.h"
 #include "platform/startup_stamps.h"
+#include "platform/system_proxy.h"
 #include "real_services.h"
 #include "toolkit_translation.h"
 
@@ -17,7 +18,6 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
-#include <QNetworkProxyFactory>
 
 int run_program(int argc, char *argv[], const ProgramHooks &hooks)
 {
@@ -35,19 +35,19 @@ int run_program(int argc, char *argv[], const ProgramHooks &hooks)
         return *status;
     QApplication app(argc, argv);
     startup_stamp("application");
-    TcpConnectivityProbe::read_proxy_settings_ahead();
+    read_system_proxy_settings_ahead();
+    Services services = real_services();
+    if (hooks.adjust_services)
+        hooks.adjust_services(services);
+    install_services(std::move(services));
+    // The window waits for its outcome; meanwhile the toolkit goes on starting.
+    start_connectivity_check_ahead();
     apply_desktop_identity();
     startup_stamp("icon");
     install_toolkit_translation(app);
     startup_stamp("translations");
     install_line_edit_accessibility();
     startup_stamp("accessibility");
-    Services services = real_services();
-    if (hooks.adjust_services)
-        hooks.adjust_services(services);
-    install_services(std::move(services));
-    // Translation and speech requests go through the desktop's proxy, if any.
-    QNetworkProxyFactory::setUseSystemConfiguration(true);
     int status = 0;
     {
         MainWindow window;

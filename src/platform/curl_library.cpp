@@ -28,6 +28,7 @@ const CurlLibrary *load()
                      resolve(library, "curl_easy_cleanup", f.easy_cleanup) &&
                      resolve(library, "curl_easy_reset", f.easy_reset) &&
                      resolve(library, "curl_easy_setopt", f.easy_setopt) &&
+                     resolve(library, "curl_easy_perform", f.easy_perform) &&
                      resolve(library, "curl_multi_init", f.multi_init) &&
                      resolve(library, "curl_multi_cleanup", f.multi_cleanup) &&
                      resolve(library, "curl_multi_add_handle", f.multi_add_handle) &&
@@ -55,11 +56,11 @@ const CurlLibrary *curl_library()
 const CurlLibrary *curl_library()
 {
     static const CurlLibrary functions{
-        &curl_global_init,   &curl_easy_init,           &curl_easy_cleanup,
-        &curl_easy_reset,    &curl_easy_setopt,         &curl_multi_init,
-        &curl_multi_cleanup, &curl_multi_add_handle,    &curl_multi_remove_handle,
-        &curl_multi_setopt,  &curl_multi_socket_action, &curl_multi_info_read,
-        &curl_slist_append,  &curl_slist_free_all};
+        &curl_global_init,         &curl_easy_init,     &curl_easy_cleanup,
+        &curl_easy_reset,          &curl_easy_setopt,   &curl_easy_perform,
+        &curl_multi_init,          &curl_multi_cleanup, &curl_multi_add_handle,
+        &curl_multi_remove_handle, &curl_multi_setopt,  &curl_multi_socket_action,
+        &curl_multi_info_read,     &curl_slist_append,  &curl_slist_free_all};
     return &functions;
 }
 

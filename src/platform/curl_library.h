@@ -2,7 +2,7 @@
 
 #include <curl/curl.h>
 
-// The libcurl functions the HTTP helper calls. On Linux the library is
+// The libcurl functions the HTTP helper and the connectivity check call. On Linux the library is
 // loaded at the first request rather than at start-up: it brings some twenty
 // libraries of its own (TLS, LDAP, SSH, IDN...) that a start would otherwise
 // load and map for nothing. Elsewhere it is linked in.
@@ -12,6 +12,7 @@ struct CurlLibrary {
     decltype(&::curl_easy_cleanup) easy_cleanup;
     decltype(&::curl_easy_reset) easy_reset;
     decltype(&::curl_easy_setopt) easy_setopt;
+    decltype(&::curl_easy_perform) easy_perform;
     decltype(&::curl_multi_init) multi_init;
     decltype(&::curl_multi_cleanup) multi_cleanup;
     decltype(&::curl_multi_add_handle) multi_add_handle;
