@@ -221,9 +221,9 @@ void TestConnectivity::initTestCase()
     qunsetenv("XDG_CURRENT_DESKTOP");
     qunsetenv("DESKTOP_SESSION");
     ProxyRestorer::clear_proxy_variables();
-    // As the program does at start: the variables set by the cases below
-    // must still be found afterwards.
-    read_system_proxy_settings_ahead();
+    // The reader set up before the cases: the variables they set must still
+    // be found afterwards.
+    (void)system_proxy_for(QUrl(QStringLiteral("https://sito.invalid/")));
 }
 
 void TestConnectivity::real_probe_data()
@@ -298,14 +298,16 @@ void TestConnectivity::through_the_proxy_data()
     QTest::addColumn<QString>("kind"); // of proxy: "http" or "socks5"
     QTest::addColumn<int>("status");   // HTTP: its answer to CONNECT (0: none); -1: nothing listens
     QTest::addColumn<bool>("reachable");
+    QTest::addColumn<QByteArray>("login"); // in the proxy's address, as user:password
 
-    QTest::newRow("http proxy opens the tunnel") << "http" << 200 << true;
-    QTest::newRow("http proxy refuses the tunnel") << "http" << 403 << false;
-    QTest::newRow("http proxy down") << "http" << -1 << false;
-    QTest::newRow("http proxy never answers") << "http" << 0 << false;
-    QTest::newRow("socks5 proxy connects") << "socks5" << 200 << true;
-    QTest::newRow("socks5 proxy refuses") << "socks5" << 403 << false;
-    QTest::newRow("socks5 proxy down") << "socks5" << -1 << false;
+    QTest::newRow("http proxy opens the tunnel") << "http" << 200 << true << QByteArray();
+    QTest::newRow("http proxy with a login") << "http" << 200 << true << QByteArray("ut%40ente:pw");
+    QTest::newRow("http proxy refuses the tunnel") << "http" << 403 << false << QByteArray();
+    QTest::newRow("http proxy down") << "http" << -1 << false << QByteArray();
+    QTest::newRow("http proxy never answers") << "http" << 0 << false << QByteArray();
+    QTest::newRow("socks5 proxy connects") << "socks5" << 200 << true << QByteArray();
+    QTest::newRow("socks5 proxy refuses") << "socks5" << 403 << false << QByteArray();
+    QTest::newRow("socks5 proxy down") << "socks5" << -1 << false << QByteArray();
 }
 
 void TestConnectivity::through_the_proxy()
@@ -313,6 +315,7 @@ void TestConnectivity::through_the_proxy()
     QFETCH(QString, kind);
     QFETCH(int, status);
     QFETCH(bool, reachable);
+    QFETCH(QByteArray, login);
 
 #ifdef Q_OS_WIN
     QSKIP("Windows takes its proxy from the system's settings, which are not the test's to set");
@@ -324,7 +327,9 @@ void TestConnectivity::through_the_proxy()
     if (status < 0)
         port = refused_port();
     QVERIFY(port != 0);
-    qputenv("https_proxy", kind.toLatin1() + "://127.0.0.1:" + QByteArray::number(port));
+    qputenv("https_proxy", kind.toLatin1() + "://" +
+                               (login.isEmpty() ? QByteArray() : login + '@') +
+                               "127.0.0.1:" + QByteArray::number(port));
 
     // The name resolves nowhere, so only a tunnel through the proxy can reach it.
     TcpConnectivityProbe probe(QStringLiteral("sito.invalid"), 80, 1500);
@@ -339,6 +344,10 @@ void TestConnectivity::through_the_proxy()
         QCOMPARE(http_proxy.requests().size(), 1);
         QCOMPARE(http_proxy.requests().first().method, QByteArray("CONNECT"));
         QCOMPARE(http_proxy.requests().first().target, QByteArray("sito.invalid:443"));
+        const QByteArray expected =
+            login.isEmpty() ? QByteArray()
+                            : "Basic " + QByteArray::fromPercentEncoding(login).toBase64();
+        QCOMPARE(http_proxy.requests().first().headers.value("proxy-authorization"), expected);
     } else {
         QCOMPARE(socks_proxy.asked(), QList<QByteArray>{"sito.invalid:443"});
     }

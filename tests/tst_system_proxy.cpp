@@ -83,17 +83,6 @@ private slots:
         QCOMPARE(proxy->password, QStringLiteral("pa:ss"));
     }
 
-    // A look-up while the read-ahead still runs waits for it, then answers.
-    void read_ahead_then_look_up()
-    {
-        qputenv("https_proxy", "http://10.1.2.3:3128");
-        read_system_proxy_settings_ahead();
-        const std::optional<ProxyServer> proxy =
-            system_proxy_for(QUrl(QStringLiteral("https://translation.example/")));
-        QVERIFY(proxy);
-        QCOMPARE(proxy->host, QStringLiteral("10.1.2.3"));
-    }
-
 private:
     static constexpr const char *kVariables[] = {"http_proxy",  "https_proxy", "HTTP_PROXY",
                                                  "HTTPS_PROXY", "no_proxy",    "NO_PROXY",

@@ -255,6 +255,12 @@ bool tunnel_through(const ProxyServer &proxy, const QString &host, const QDeadli
     const long remaining_ms = long(std::max<qint64>(1, deadline.remainingTime()));
     curl->easy_setopt(easy, CURLOPT_URL, target.constData());
     curl->easy_setopt(easy, CURLOPT_PROXY, via.constData());
+    const QByteArray user = proxy.user.toUtf8();
+    const QByteArray password = proxy.password.toUtf8();
+    if (!user.isEmpty()) {
+        curl->easy_setopt(easy, CURLOPT_PROXYUSERNAME, user.constData());
+        curl->easy_setopt(easy, CURLOPT_PROXYPASSWORD, password.constData());
+    }
     // The proxy was chosen already: no_proxy in the environment is not asked again.
     curl->easy_setopt(easy, CURLOPT_NOPROXY, "");
     curl->easy_setopt(easy, CURLOPT_HTTPPROXYTUNNEL, 1L);

@@ -9,7 +9,6 @@
 #include "platform/process_exit.h"
 #include "platform/settings.h"
 #include "platform/startup_stamps.h"
-#include "platform/system_proxy.h"
 #include "real_services.h"
 #include "toolkit_translation.h"
 
@@ -35,7 +34,6 @@ int run_program(int argc, char *argv[], const ProgramHooks &hooks)
         return *status;
     QApplication app(argc, argv);
     startup_stamp("application");
-    read_system_proxy_settings_ahead();
     Services services = real_services();
     if (hooks.adjust_services)
         hooks.adjust_services(services);

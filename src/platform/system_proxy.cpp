@@ -1,6 +1,5 @@
 #include "system_proxy.h"
 
-#include <future>
 #include <mutex>
 
 #ifdef Q_OS_WIN
@@ -97,35 +96,11 @@ std::optional<ProxyServer> ask_system(const QUrl &url)
 
 #endif
 
-std::mutex g_ahead_mutex;
-std::future<void> g_ahead;
-
-void wait_for_read_ahead()
-{
-    std::lock_guard lock(g_ahead_mutex);
-    if (g_ahead.valid())
-        g_ahead.get();
-}
-
 } // namespace
 
 std::optional<ProxyServer> system_proxy_for(const QUrl &url)
 {
     if (is_loopback(url))
         return std::nullopt;
-    wait_for_read_ahead();
     return ask_system(url);
-}
-
-void read_system_proxy_settings_ahead()
-{
-    std::lock_guard lock(g_ahead_mutex);
-    if (g_ahead.valid())
-        return;
-    g_ahead = std::async(std::launch::async, [] {
-        QUrl url;
-        url.setScheme(QStringLiteral("https"));
-        url.setHost(QStringLiteral("www.google.com"));
-        (void)ask_system(url);
-    });
 }

@@ -23,9 +23,3 @@ struct ProxyServer {
 // the *_proxy variables), on Windows the system's. The first usable answer
 // wins; loopback never goes through a proxy. Thread-safe.
 std::optional<ProxyServer> system_proxy_for(const QUrl &url);
-
-// Reads the settings once on a thread of its own, so that the first look-up
-// at start-up finds them ready: setting up the reader (its modules,
-// name-service look-ups) takes milliseconds that then overlap the toolkit's
-// own start. Settings are still read afresh at every look-up.
-void read_system_proxy_settings_ahead();
