@@ -258,4 +258,10 @@ void VoiceCatalog::take(std::shared_ptr<const VoiceListing> listing, quint64 gen
     m_generation = generation;
     m_listed_at = clock_now();
     emit listed();
+#ifdef __GLIBC__
+    // The first listing comes last at start-up: what start-up has freed since
+    // the listing's own trim (the window's build, the check) goes back too.
+    if (!std::exchange(m_trimmed_after_start, true))
+        malloc_trim(0);
+#endif
 }

@@ -61,6 +61,7 @@ private:
     std::shared_ptr<Shared> m_shared;
     std::shared_ptr<const VoiceListing> m_listing;
     std::chrono::steady_clock::time_point m_listed_at;
+    bool m_trimmed_after_start = false;
     quint64 m_generation = 0; // of the services the kept listing came from
     bool m_running = false;
     quint64 m_running_generation = 0;
