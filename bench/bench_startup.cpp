@@ -39,12 +39,14 @@ namespace {
 constexpr int kIdleMs = 2000;
 constexpr unsigned long kSettleMs = 300;
 
-// In the order the program takes them (the check's own thread runs beside the
-// toolkit's steps until "connectivity"); the floor has a few of them.
-const char *const kSteps[] = {
-    "libraries", "application",  "connectivity_start", "connectivity_thread", "connectivity_proxy",
-    "icon",      "translations", "accessibility",      "connectivity",        "window",
-    "shown",     "first_paint",  "first_frame"};
+// The GUI thread's steps in the order it takes them; the floor has a few of
+// them. "connectivity" is where the window has the check's outcome.
+const char *const kSteps[] = {"libraries",    "application",   "connectivity_start", "icon",
+                              "translations", "accessibility", "connectivity",       "window",
+                              "shown",        "first_paint",   "first_frame"};
+// The check's own thread, beside those, from "connectivity_start".
+const char *const kCheckSteps[] = {"connectivity_thread", "connectivity_proxy",
+                                   "connectivity_done"};
 
 long long monotonic_ns()
 {
@@ -418,6 +420,16 @@ int main(int argc, char *argv[])
             if (floor_at >= 0)
                 std::printf("   floor %7.1f", floor_at);
             std::printf("\n");
+            previous = at;
+        }
+        std::printf("  the check's own thread, beside them:\n");
+        previous = median(column(c.app, QStringLiteral("connectivity_start")));
+        for (const char *step : kCheckSteps) {
+            const QList<double> values = column(c.app, QString::fromLatin1(step));
+            if (values.isEmpty())
+                continue;
+            const double at = median(values);
+            std::printf("    %-20s %7.1f  (+%5.1f)\n", step, at, at - previous);
             previous = at;
         }
         std::printf("  starts counted: floor %lld, program %lld\n",

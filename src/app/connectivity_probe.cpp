@@ -306,7 +306,9 @@ void start_connectivity_check_ahead()
     try {
         g_ahead = std::async(std::launch::async, [probe] {
             startup_stamp("connectivity_thread");
-            return probe && probe->reachable();
+            const bool reached = probe && probe->reachable();
+            startup_stamp("connectivity_done");
+            return reached;
         });
     } catch (const std::system_error &) {
         // The window then runs a check of its own.
