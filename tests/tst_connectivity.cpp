@@ -3,6 +3,7 @@
 #include "platform/system_proxy.h"
 #include "support/fake_http_server.h"
 #include "support/fake_services.h"
+#include "support/proxy_environment.h"
 
 #include <QLabel>
 #include <QMenuBar>
@@ -147,13 +148,7 @@ private:
 
 // Takes away whatever proxy a test set.
 struct ProxyRestorer {
-    ~ProxyRestorer() { clear_proxy_variables(); }
-    static void clear_proxy_variables()
-    {
-        for (const char *name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY",
-                                 "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
-            qunsetenv(name);
-    }
+    ~ProxyRestorer() { clear_proxy_environment(); }
 };
 
 // What the window looked like while its probe ran.
@@ -218,9 +213,7 @@ void TestConnectivity::initTestCase()
 {
     // Without desktop settings libproxy answers from the *_proxy variables
     // that the proxy cases set.
-    qunsetenv("XDG_CURRENT_DESKTOP");
-    qunsetenv("DESKTOP_SESSION");
-    ProxyRestorer::clear_proxy_variables();
+    clear_proxy_environment();
     // The reader set up before the cases: the variables they set must still
     // be found afterwards.
     (void)system_proxy_for(QUrl(QStringLiteral("https://sito.invalid/")));

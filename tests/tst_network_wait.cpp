@@ -1,5 +1,6 @@
 #include "platform/network_wait.h"
 #include "support/fake_http_server.h"
+#include "support/proxy_environment.h"
 
 #include <QtTest>
 
@@ -79,9 +80,6 @@ Outcome exchange(const QUrl &url, const HttpLimits &limits)
 
 // The variables libproxy reads its answer from under the test's bare
 // environment, and those that would point it at a desktop's settings.
-constexpr const char *kProxyVariables[] = {
-    "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY",         "no_proxy",
-    "NO_PROXY",   "all_proxy",   "ALL_PROXY",  "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION"};
 
 } // namespace
 
@@ -399,12 +397,8 @@ void TestNetworkWait::desktop_proxy()
 
     FakeHttpServer proxy([](const HttpRequest &) { return HttpResponse{200, "\"proxy\""}; });
     FakeHttpServer service([](const HttpRequest &) { return HttpResponse{200, "\"diretto\""}; });
-    for (const char *name : kProxyVariables)
-        qunsetenv(name);
-    const auto none_left_set = qScopeGuard([] {
-        for (const char *name : kProxyVariables)
-            qunsetenv(name);
-    });
+    clear_proxy_environment();
+    const auto none_left_set = qScopeGuard([] { clear_proxy_environment(); });
     qputenv("http_proxy", "http://" + (login.isEmpty() ? QByteArray() : login + '@') +
                               "127.0.0.1:" + QByteArray::number(proxy.port()));
 

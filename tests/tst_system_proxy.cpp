@@ -1,4 +1,5 @@
 #include "platform/system_proxy.h"
+#include "support/proxy_environment.h"
 
 #include <QtTest>
 
@@ -8,13 +9,7 @@ class TstSystemProxy : public QObject {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        for (const char *name : kVariables)
-            qunsetenv(name);
-        qunsetenv("XDG_CURRENT_DESKTOP");
-        qunsetenv("DESKTOP_SESSION");
-    }
+    void init() { clear_proxy_environment(); }
     void cleanup() { init(); }
 
     void answer_data()
@@ -82,11 +77,6 @@ private slots:
         QCOMPARE(proxy->user, QStringLiteral("ut@ente"));
         QCOMPARE(proxy->password, QStringLiteral("pa:ss"));
     }
-
-private:
-    static constexpr const char *kVariables[] = {"http_proxy",  "https_proxy", "HTTP_PROXY",
-                                                 "HTTPS_PROXY", "no_proxy",    "NO_PROXY",
-                                                 "all_proxy",   "ALL_PROXY"};
 };
 
 QTEST_GUILESS_MAIN(TstSystemProxy)
