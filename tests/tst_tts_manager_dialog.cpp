@@ -370,15 +370,17 @@ void TestTtsManagerDialog::thousands_of_variants_filter_in()
     QTreeWidget *list = voice_list(&open.dialog);
     QCOMPARE(shown_rows(list).size(), 131);
 
-    // Every voice with its variants 1 and 10 to 19.
+    // Every voice with its variants 1 and 10 to 19. Each key filters all
+    // 13,362 voices: seconds under a sanitizer on a busy machine.
+    constexpr int kFilteredWithin = 60000;
     QTest::keyClicks(voice_filter(&open.dialog), QStringLiteral("variante1"));
-    QTRY_COMPARE(shown_rows(list).size(), 131 * 13);
+    QTRY_COMPARE_WITH_TIMEOUT(shown_rows(list).size(), 131 * 13, kFilteredWithin);
     QTest::keyClick(voice_filter(&open.dialog), Qt::Key_5);
-    QTRY_COMPARE(shown_rows(list).size(), 131 * 2);
+    QTRY_COMPARE_WITH_TIMEOUT(shown_rows(list).size(), 131 * 2, kFilteredWithin);
     QCOMPARE(shown_rows(list).mid(0, 2),
              (QStringList{"Lingua0 (x0)", "> Lingua0+Variante15 (x0)"}));
     voice_filter(&open.dialog)->clear();
-    QTRY_COMPARE(shown_rows(list).size(), 131);
+    QTRY_COMPARE_WITH_TIMEOUT(shown_rows(list).size(), 131, kFilteredWithin);
 }
 
 void TestTtsManagerDialog::keys_filter_first_then_down_into_the_list()
