@@ -242,8 +242,6 @@ bool tunnel_through(const ProxyServer &proxy, const QString &host, const QDeadli
     const CurlLibrary *curl = curl_library();
     if (!curl)
         return false;
-    static std::once_flag once;
-    std::call_once(once, [curl] { curl->global_init(CURL_GLOBAL_DEFAULT); });
     CURL *const easy = curl->easy_init();
     if (!easy)
         return false;

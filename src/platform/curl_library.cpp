@@ -47,7 +47,11 @@ const CurlLibrary *curl_library()
 {
     static std::once_flag once;
     static const CurlLibrary *loaded = nullptr;
-    std::call_once(once, [] { loaded = load(); });
+    std::call_once(once, [] {
+        loaded = load();
+        if (loaded && loaded->global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+            loaded = nullptr;
+    });
     return loaded;
 }
 
@@ -61,7 +65,9 @@ const CurlLibrary *curl_library()
         &curl_multi_init,          &curl_multi_cleanup, &curl_multi_add_handle,
         &curl_multi_remove_handle, &curl_multi_setopt,  &curl_multi_socket_action,
         &curl_multi_info_read,     &curl_slist_append,  &curl_slist_free_all};
-    return &functions;
+    static const CurlLibrary *const ready =
+        curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK ? &functions : nullptr;
+    return ready;
 }
 
 #endif

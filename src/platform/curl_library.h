@@ -24,6 +24,6 @@ struct CurlLibrary {
     decltype(&::curl_slist_free_all) slist_free_all;
 };
 
-// The functions, or null when the library can't be loaded. Thread-safe; one
-// attempt per process.
+// The functions, with the library set up (curl_global_init), or null when it
+// can't be loaded or set up. Thread-safe; one attempt per process.
 const CurlLibrary *curl_library();

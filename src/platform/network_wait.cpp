@@ -14,7 +14,6 @@
 #include <curl/curl.h>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace {
@@ -31,12 +30,6 @@ struct NetworkOutcome {
 
 // Same-origin redirects followed at most; a real service needs none or one.
 constexpr int kMaxRedirects = 3;
-
-void init_curl_once()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_library()->global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 QString size_text(qint64 bytes)
 {
@@ -127,7 +120,6 @@ public:
     {
         if (!curl_library())
             return; // not valid(): the request fails at once
-        init_curl_once();
         m_multi = curl_library()->multi_init();
         m_easy = curl_library()->easy_init();
         curl_library()->multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &Connections::on_socket);
