@@ -3,6 +3,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPixmap>
 #include <QStringList>
 #include <algorithm>
 
@@ -29,6 +32,54 @@ bool icon_installed(const QString &id)
     }
     return false;
 }
+
+constexpr int kBuiltInSizes[] = {16, 32, 64, 128};
+
+// The copy built into the program, decoded from its file at each request and
+// kept nowhere: a window asks for every size once, when it is shown, and the
+// images would otherwise stay in memory for the whole run.
+class BuiltInIconEngine final : public QIconEngine {
+public:
+    explicit BuiltInIconEngine(QString id)
+        : m_id(std::move(id))
+    {
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        const int wanted = std::max(size.width(), size.height());
+        int side = kBuiltInSizes[std::size(kBuiltInSizes) - 1];
+        for (const int available : kBuiltInSizes) {
+            if (available >= wanted) {
+                side = available;
+                break;
+            }
+        }
+        QPixmap pixmap(QStringLiteral(":/icons/%1/%2.png").arg(side).arg(m_id));
+        if (!pixmap.isNull() && pixmap.size() != size)
+            pixmap = pixmap.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        return pixmap;
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (const int side : kBuiltInSizes)
+            sizes.append(QSize(side, side));
+        return sizes;
+    }
+
+    QIconEngine *clone() const override { return new BuiltInIconEngine(m_id); }
+    QString key() const override { return QStringLiteral("traduttore-built-in"); }
+
+private:
+    QString m_id;
+};
 
 } // namespace
 
@@ -59,8 +110,6 @@ void apply_window_icon()
     // The theme's icon where the program is installed (a theme of the user's
     // may replace it), else the copy built into the program (a run from the
     // build folder).
-    QIcon built_in;
-    for (const int size : {16, 32, 64, 128})
-        built_in.addFile(QStringLiteral(":/icons/%1/%2.png").arg(size).arg(id), QSize(size, size));
+    const QIcon built_in(new BuiltInIconEngine(id));
     QGuiApplication::setWindowIcon(icon_installed(id) ? QIcon::fromTheme(id, built_in) : built_in);
 }

@@ -53,7 +53,14 @@ int run_program(int argc, char *argv[], const ProgramHooks &hooks)
         startup_stamps_watch_first_frame(&window);
         window.show();
         startup_stamp("shown");
-        window.run_after_first_frame(apply_window_icon);
+        window.run_after_first_frame([] {
+            apply_window_icon();
+#ifdef __GLIBC__
+            // What building and painting the window freed goes back to the
+            // system now: the voices, which trim again, may take seconds.
+            malloc_trim(0);
+#endif
+        });
         window.load_files_when_shown(command_line_files());
         if (hooks.on_shown)
             hooks.on_shown(window);

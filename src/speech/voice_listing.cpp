@@ -52,20 +52,30 @@ VoiceListing::VoiceListing(const QList<VoiceInfo> &voices, bool listed, QString 
         return kept;
     };
 
+    QHash<Shape, int> shape_index;
+    const auto shape = [&](const Shape &pieces) {
+        const auto found = shape_index.constFind(pieces);
+        if (found != shape_index.constEnd())
+            return *found;
+        const int index = int(m_shapes.size());
+        m_shapes.append(pieces);
+        shape_index.insert(pieces, index);
+        return index;
+    };
+
     m_entries.reserve(voices.size());
     for (qsizetype i = 0; i < voices.size(); ++i) {
         const VoiceInfo &voice = voices[i];
-        Entry entry;
         if (const int base = parents[i]; base >= 0) {
-            entry.base = base;
-            entry.suffix = piece(voice.name.mid(voices[base].name.size() + 1));
+            Shape pieces;
+            pieces.suffix = piece(voice.name.mid(voices[base].name.size() + 1));
             if (const qsizetype at = voice.id.indexOf(voice.name); at >= 0) {
-                entry.id_before = piece(voice.id.left(at));
-                entry.id_after = piece(voice.id.mid(at + voice.name.size()));
+                pieces.id_before = piece(voice.id.left(at));
+                pieces.id_after = piece(voice.id.mid(at + voice.name.size()));
             } else {
-                entry.id_before = piece(voice.id); // an id of the engine's own making
+                pieces.id_before = piece(voice.id); // an id of the engine's own making
             }
-            m_entries.append(entry);
+            m_entries.append(Entry{-1 - base, shape(pieces)});
             continue;
         }
         // A base, or a voice of its own.
@@ -74,36 +84,37 @@ VoiceListing::VoiceListing(const QList<VoiceInfo> &voices, bool listed, QString 
         whole.label = voice_label(voice);
         whole.folded_name = fold_for_search(voice.name);
         whole.folded_languages = fold_for_search(u'\n' + voice.languages.join(u'\n'));
-        entry.whole = int(m_whole.size());
+        m_entries.append(Entry{int(m_whole.size()), -1});
         m_whole.append(std::move(whole));
-        m_entries.append(entry);
     }
     m_whole.squeeze();
     m_entries.squeeze();
+    m_shapes.squeeze();
 }
 
 QString VoiceListing::name_of(const Entry &entry) const
 {
-    return base_of(entry).voice.name + u'+' + m_pieces[entry.suffix];
+    return base_of(entry).voice.name + u'+' + m_pieces[m_shapes[entry.shape].suffix];
 }
 
 VoiceInfo VoiceListing::voice(qsizetype i) const
 {
     const Entry &entry = m_entries[i];
-    if (entry.whole >= 0)
-        return m_whole[entry.whole].voice;
+    if (!entry.is_variant())
+        return m_whole[entry.ref].voice;
+    const Shape &pieces = m_shapes[entry.shape];
     const QString name = name_of(entry);
-    const QString id = entry.id_after < 0
-                           ? m_pieces[entry.id_before]
-                           : m_pieces[entry.id_before] + name + m_pieces[entry.id_after];
+    const QString id = pieces.id_after < 0
+                           ? m_pieces[pieces.id_before]
+                           : m_pieces[pieces.id_before] + name + m_pieces[pieces.id_after];
     return {id, name, base_of(entry).voice.languages};
 }
 
 QString VoiceListing::label(qsizetype i) const
 {
     const Entry &entry = m_entries[i];
-    if (entry.whole >= 0)
-        return m_whole[entry.whole].label;
+    if (!entry.is_variant())
+        return m_whole[entry.ref].label;
     return voice_label(voice(i));
 }
 
@@ -112,8 +123,8 @@ bool VoiceListing::matches(qsizetype i, const QString &folded) const
     if (folded.isEmpty())
         return true;
     const Entry &entry = m_entries[i];
-    if (entry.whole >= 0) {
-        const Whole &whole = m_whole[entry.whole];
+    if (!entry.is_variant()) {
+        const Whole &whole = m_whole[entry.ref];
         // A typed text holds no line break, so it never spans the two.
         return whole.folded_name.contains(folded) || whole.folded_languages.contains(folded);
     }
@@ -124,7 +135,7 @@ bool VoiceListing::matches(qsizetype i, const QString &folded) const
     text.clear();
     text += base.folded_name;
     text += u'+';
-    text += m_folded_pieces[entry.suffix];
+    text += m_folded_pieces[m_shapes[entry.shape].suffix];
     text += base.folded_languages;
     return text.contains(folded);
 }
@@ -132,14 +143,15 @@ bool VoiceListing::matches(qsizetype i, const QString &folded) const
 bool VoiceListing::has_id(qsizetype i, QStringView id) const
 {
     const Entry &entry = m_entries[i];
-    if (entry.whole >= 0)
-        return m_whole[entry.whole].voice.id == id;
-    const QString &before = m_pieces[entry.id_before];
-    if (entry.id_after < 0)
+    if (!entry.is_variant())
+        return m_whole[entry.ref].voice.id == id;
+    const Shape &pieces = m_shapes[entry.shape];
+    const QString &before = m_pieces[pieces.id_before];
+    if (pieces.id_after < 0)
         return before == id;
     const QString &base = base_of(entry).voice.name;
-    const QString &suffix = m_pieces[entry.suffix];
-    const QString &after = m_pieces[entry.id_after];
+    const QString &suffix = m_pieces[pieces.suffix];
+    const QString &after = m_pieces[pieces.id_after];
     if (id.size() != before.size() + base.size() + 1 + suffix.size() + after.size())
         return false;
     qsizetype at = 0;
@@ -154,5 +166,6 @@ bool VoiceListing::has_id(qsizetype i, QStringView id) const
 bool VoiceListing::operator==(const VoiceListing &other) const
 {
     return m_listed == other.m_listed && m_problem == other.m_problem &&
-           m_entries == other.m_entries && m_pieces == other.m_pieces && m_whole == other.m_whole;
+           m_entries == other.m_entries && m_shapes == other.m_shapes &&
+           m_pieces == other.m_pieces && m_whole == other.m_whole;
 }

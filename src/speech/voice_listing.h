@@ -2,6 +2,7 @@
 
 #include "voice_info.h"
 
+#include <QHashFunctions>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -32,7 +33,7 @@ public:
     // "name (languages)", as voice_label() gives it.
     QString label(qsizetype i) const;
     // The position of the voice this one is a variant of, or -1.
-    int parent(qsizetype i) const { return m_entries[i].base; }
+    int parent(qsizetype i) const { return m_entries[i].is_variant() ? m_entries[i].base() : -1; }
     // Whether the folded text (fold_for_search) is part of the voice's name or
     // of one of its languages.
     bool matches(qsizetype i, const QString &folded) const;
@@ -55,25 +56,38 @@ private:
                    voice.languages == other.voice.languages;
         }
     };
-    // Every voice; a variant's name is its base's name, "+" and its suffix,
-    // its id the name between two pieces (or one piece, for an id that does
-    // not hold the name). Pieces index m_pieces.
+    // Every voice, in eight bytes: a voice kept in full is its index in
+    // m_whole; a variant is its base's position in the listing and the shape
+    // of its name and id, which the thousands of variants of a few bases
+    // share. A variant's name is its base's name, "+" and its suffix, its id
+    // the name between two pieces (or one piece, for an id that does not hold
+    // the name). Pieces index m_pieces.
     struct Entry {
-        int whole = -1; // index in m_whole, for a voice kept in full
-        int base = -1;  // position of the base voice in the listing, for a variant
+        int ref = 0;    // whole: its index in m_whole; variant: -1 - its base's position
+        int shape = -1; // variant: its index in m_shapes
+        bool is_variant() const { return ref < 0; }
+        int base() const { return -1 - ref; }
+        bool operator==(const Entry &) const = default;
+    };
+    struct Shape {
         int suffix = -1;
         int id_before = -1;
         int id_after = -1;
-        bool operator==(const Entry &) const = default;
+        bool operator==(const Shape &) const = default;
+        friend size_t qHash(const Shape &shape, size_t seed = 0)
+        {
+            return qHashMulti(seed, shape.suffix, shape.id_before, shape.id_after);
+        }
     };
 
-    const Whole &base_of(const Entry &entry) const { return m_whole[m_entries[entry.base].whole]; }
+    const Whole &base_of(const Entry &entry) const { return m_whole[m_entries[entry.base()].ref]; }
     QString name_of(const Entry &entry) const;
 
     bool m_listed = false;
     QString m_problem;
     QList<Whole> m_whole;
     QList<Entry> m_entries;
+    QList<Shape> m_shapes;
     QStringList m_pieces;
     QStringList m_folded_pieces; // fold_for_search of each piece
 };
