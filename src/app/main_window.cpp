@@ -194,7 +194,9 @@ void MainWindow::build_menus()
 
     const auto add_item = [this](QMenu *menu, const QString &text, const char *key, auto handler) {
         auto *action = new QAction(text, this);
-        action->setShortcut(QKeySequence(QString::fromLatin1(key)));
+        // Read as written here, not in the interface's language: that would
+        // ask Qt's catalogue for the names of the keys at start.
+        action->setShortcut(QKeySequence(QString::fromLatin1(key), QKeySequence::PortableText));
         connect(action, &QAction::triggered, this, handler);
         menu->addAction(action);
     };
@@ -347,7 +349,8 @@ void MainWindow::build_controls()
 void MainWindow::build_shortcuts()
 {
     const auto make = [this](const char *key, const char *name, auto handler) {
-        auto *shortcut = new QShortcut(QKeySequence(QString::fromLatin1(key)), this);
+        auto *shortcut =
+            new QShortcut(QKeySequence(QString::fromLatin1(key), QKeySequence::PortableText), this);
         shortcut->setObjectName(QString::fromLatin1(name));
         connect(shortcut, &QShortcut::activated, this, handler);
         return shortcut;
