@@ -238,7 +238,11 @@ Run translation()
     auto *input = shown.find<QLineEdit>("input_text");
     auto *output = shown.find<QLineEdit>("output_text");
     auto *button = shown.find<QPushButton>("translate_button");
+    // Pasting the text is not part of the action: its paint (a line edit
+    // shapes its whole text at every paint) is done before the probe starts.
     input->setText(text);
+    input->repaint();
+    run_for(50);
 
     StallProbe probe;
     probe.start();
