@@ -8,7 +8,8 @@
 // interleaved, with speech-dispatcher already running (in a private runtime
 // folder; the program lists all its voices after the first frame) and with
 // none (the program spawns it). The connectivity check is then timed on its
-// own against a loopback listener. Prints figures; asserts nothing.
+// own against a loopback listener, and the proxy lookup that the program's
+// check makes for its public host. Prints figures; asserts nothing.
 //   bench_startup [RUNS]     default 10, plus one warm-up run of each
 #include "app/connectivity_probe.h"
 #include "platform/system_proxy.h"
@@ -320,12 +321,14 @@ void time_connectivity_check(int runs)
             if (i == 0)
                 first_ms = times.first();
             timer.restart();
-            (void)system_proxy_for(QUrl(QStringLiteral("https://127.0.0.1/")));
+            // The program's own check names a public host, for which the
+            // proxy helper is run; .invalid names no host anywhere.
+            (void)system_proxy_for(QUrl(QStringLiteral("https://sito.invalid/")));
             proxy_times.append(timer.nsecsElapsed() / 1e6);
             QCoreApplication::processEvents();
         }
         std::printf("  connectivity check, %-18s %6.2f ms (median of %d, the first %.2f ms; "
-                    "reached: %s; proxy lookup alone %.2f ms)\n",
+                    "reached: %s; proxy helper's lookup alone %.2f ms)\n",
                     name, median(times), runs, first_ms, reached ? "yes" : "no",
                     median(proxy_times));
     }

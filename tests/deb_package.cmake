@@ -1,4 +1,5 @@
 # cmake -DBUILD_DIR=... -DOUT=... -DAPP_ID=... -DHARDENED=ON|OFF -DAUDIO_MODULE=...
+#       -DPROXY_HELPER=...
 #       -P deb_package.cmake
 # Builds the Debian package with cpack, checks its files and dependencies,
 # and runs lintian on it: no error and no warning allowed.
@@ -19,6 +20,7 @@ list(SORT files)
 set(expected
   usr/bin/traduttore
   usr/${AUDIO_MODULE}
+  usr/${PROXY_HELPER}
   usr/share/applications/${APP_ID}.desktop
   usr/share/doc/traduttore/changelog.Debian.gz
   usr/share/doc/traduttore/copyright
@@ -43,8 +45,14 @@ if(HARDENED)
   execute_process(COMMAND hardening-check --nocfprotection ${root}/usr/bin/traduttore
                           ${root}/usr/${AUDIO_MODULE}
                   RESULT_VARIABLE status OUTPUT_VARIABLE report ERROR_VARIABLE report)
-  message("hardening-check:\n${report}")
-  if(NOT status EQUAL 0)
+  # The proxy helper has no array on its stack, so the protector (built in
+  # like everywhere else) leaves no trace to find.
+  execute_process(COMMAND hardening-check --nocfprotection --nostackprotector
+                          ${root}/usr/${PROXY_HELPER}
+                  RESULT_VARIABLE helper_status OUTPUT_VARIABLE helper_report
+                  ERROR_VARIABLE helper_report)
+  message("hardening-check:\n${report}${helper_report}")
+  if(NOT status EQUAL 0 OR NOT helper_status EQUAL 0)
     message(FATAL_ERROR "the packaged program lacks hardening")
   endif()
 else()
@@ -54,7 +62,7 @@ endif()
 # Libraries found by dpkg-shlibdeps, and the run-time services.
 execute_process(COMMAND dpkg-deb --field ${debs} Depends OUTPUT_VARIABLE depends
                 COMMAND_ERROR_IS_FATAL ANY)
-foreach(needed libqt6widgets6 libqt6multimedia6 libspeechd2 libflac\\+\\+10 speech-dispatcher,
+foreach(needed libqt6widgets6 libqt6multimedia6 libspeechd2 libflac\\+\\+10 libproxy1v5 speech-dispatcher,
                "speech-dispatcher-espeak-ng \\|" qt6-qpa-plugins libqt6svg6 qt6-translations-l10n)
   if(NOT depends MATCHES "(^|, )${needed}")
     message(FATAL_ERROR "Depends lacks ${needed}: ${depends}")

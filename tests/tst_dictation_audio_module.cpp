@@ -8,7 +8,8 @@
 
 // The program loads the audio half of dictation as a module at the first
 // dictation, and libcurl at the first request; start-up must not need their
-// libraries, nor Qt Network, which nothing of the program uses.
+// libraries, nor Qt Network, which nothing of the program uses, nor libproxy,
+// which only its proxy helper runs.
 class TestDictationAudioModule : public QObject {
     Q_OBJECT
 
@@ -94,7 +95,7 @@ void TestDictationAudioModule::program_does_not_link_what_it_loads_later()
     }
     QVERIFY2(needed.contains(QStringLiteral("libQt6Widgets.so.6")), qPrintable(needed.join(u' ')));
     for (const char *later :
-         {"libQt6Multimedia", "libFLAC", "libwebrtc", "libcurl", "libQt6Network"}) {
+         {"libQt6Multimedia", "libFLAC", "libwebrtc", "libcurl", "libQt6Network", "libproxy"}) {
         for (const QString &library : needed)
             QVERIFY2(!library.startsWith(QLatin1String(later)), qPrintable(library));
     }

@@ -114,6 +114,8 @@ void TestInstalledProgram::window_opens_and_closes()
     QCOMPARE(fields.at(4), QStringLiteral(APP_ID));
     QCOMPARE(fields.at(5), icon_theme_name);
     QCOMPARE(fields.at(6), QStringLiteral("1"));
+    // The connectivity check asked the proxy helper, found beside the program.
+    QVERIFY2(!result.errors.contains("traduttore-proxy"), result.errors);
 }
 
 void TestInstalledProgram::help_and_version_need_no_display_data()

@@ -1,10 +1,44 @@
+#include "platform/process_exit.h"
 #include "platform/system_proxy.h"
 #include "support/proxy_environment.h"
 
 #include <QtTest>
+#include <cerrno>
+#include <chrono>
+#include <future>
+#include <sys/wait.h>
+
+namespace {
+
+// A helper of a few shell lines, in dir.
+QString write_helper(const QTemporaryDir &dir, const QByteArray &lines,
+                     const QString &name = QStringLiteral("helper"))
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write("#!/bin/sh\n" + lines + '\n');
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+// No child of the test is left behind, running or unreaped.
+bool no_child_left()
+{
+    errno = 0;
+    return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
+}
+
+const QUrl kService(QStringLiteral("https://translation.example/translate"));
+
+} // namespace
 
 // libproxy answers from the *_proxy variables when no desktop settings are
-// found, as under the test's bare environment.
+// found, as under the test's bare environment; it runs in the program's
+// helper (built beside the tests as beside the program), whose answers are
+// taken only when complete and within a deadline.
 class TstSystemProxy : public QObject {
     Q_OBJECT
 
@@ -76,6 +110,134 @@ private slots:
         QCOMPARE(proxy->host, QStringLiteral("proxy.lan"));
         QCOMPARE(proxy->user, QStringLiteral("ut@ente"));
         QCOMPARE(proxy->password, QStringLiteral("pa:ss"));
+    }
+
+    void helper_answer_data()
+    {
+        QTest::addColumn<QByteArray>("lines"); // of the helper's script
+        QTest::addColumn<int>("deadline_ms");
+        QTest::addColumn<bool>("proxied");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+
+        const int http = int(ProxyServer::Kind::Http);
+        const int socks = int(ProxyServer::Kind::Socks5);
+        QTest::newRow("the first usable answer wins")
+            << QByteArrayLiteral("printf 'ftp://10.0.0.1:21\\nsocks://10.0.0.9\\n"
+                                 "http://10.1.2.3:3128\\n.\\n'")
+            << 60000 << true << socks << QStringLiteral("10.0.0.9") << 1080;
+        QTest::newRow("direct before a proxy")
+            << QByteArrayLiteral("printf 'direct://\\nhttp://10.1.2.3:3128\\n.\\n'") << 60000
+            << false << 0 << QString() << 0;
+        QTest::newRow("answers without the end mark, then ends")
+            << QByteArrayLiteral("printf 'http://10.1.2.3:3128\\n'") << 60000 << false << 0
+            << QString() << 0;
+        QTest::newRow("answers without the end mark, then hangs")
+            << QByteArrayLiteral("printf 'http://10.1.2.3:3128\\n'; exec sleep 60") << 1000 << false
+            << 0 << QString() << 0;
+        QTest::newRow("never answers")
+            << QByteArrayLiteral("exec sleep 60") << 1000 << false << 0 << QString() << 0;
+        // Taken at the mark, without waiting for the helper's end.
+        QTest::newRow("a complete answer, then hangs")
+            << QByteArrayLiteral("printf 'http://10.1.2.3:3128\\n.\\n'; exec sleep 60") << 60000
+            << true << http << QStringLiteral("10.1.2.3") << 3128;
+        // Far within the deadline: the cap on what is read ends it.
+        QTest::newRow("an endless answer") << QByteArrayLiteral("exec yes http://10.1.2.3:3128")
+                                           << 60000 << false << 0 << QString() << 0;
+        QTest::newRow("fails before its end mark")
+            << QByteArrayLiteral("printf 'http://10.1.2.3:3128\\n'; exit 1") << 60000 << false << 0
+            << QString() << 0;
+    }
+
+    void helper_answer()
+    {
+        QFETCH(QByteArray, lines);
+        QFETCH(int, deadline_ms);
+        QFETCH(bool, proxied);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString helper = write_helper(dir, lines);
+        QVERIFY(!helper.isEmpty());
+
+        QElapsedTimer timer;
+        timer.start();
+        const std::optional<ProxyServer> proxy =
+            proxy_from_helper(helper, kService, QDeadlineTimer(deadline_ms));
+        QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(no_child_left());
+        QCOMPARE(proxy.has_value(), proxied);
+        if (!proxied)
+            return;
+        QFETCH(int, kind);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QCOMPARE(int(proxy->kind), kind);
+        QCOMPARE(proxy->host, host);
+        QCOMPARE(int(proxy->port), port);
+    }
+
+    // The path and query may hold the user's text, which no command line shows.
+    void helper_is_given_only_the_origin()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString helper =
+            write_helper(dir, QByteArrayLiteral("printf '%s' \"$*\" > \"$0.url\"; echo .\n"));
+        QVERIFY(!helper.isEmpty());
+        QVERIFY(!proxy_from_helper(
+            helper, QUrl(QStringLiteral("https://translation.example:8443/t?q=testo%20privato")),
+            QDeadlineTimer(60000)));
+        QFile asked(helper + QStringLiteral(".url"));
+        QVERIFY(asked.open(QIODevice::ReadOnly));
+        QCOMPARE(asked.readAll(), QByteArray("https://translation.example:8443/"));
+    }
+
+    void missing_helper_means_direct()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString missing = dir.filePath(QStringLiteral("traduttore-proxy"));
+        // One warning a process, naming the file.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(missing)));
+        QVERIFY(!proxy_from_helper(missing, kService, QDeadlineTimer(60000)));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        QVERIFY(!proxy_from_helper(missing, kService, QDeadlineTimer(60000)));
+
+        // Never one of the working folder's, nor one found on PATH.
+        const QString answering =
+            write_helper(dir, QByteArrayLiteral("printf 'http://10.1.2.3:3128\\n.\\n'"),
+                         QStringLiteral("answers"));
+        QVERIFY(!answering.isEmpty());
+        QVERIFY(proxy_from_helper(answering, kService, QDeadlineTimer(60000)));
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(dir.path()));
+        const std::optional<ProxyServer> relative =
+            proxy_from_helper(QStringLiteral("answers"), kService, QDeadlineTimer(60000));
+        qputenv("PATH", path);
+        QVERIFY(QDir::setCurrent(previous));
+        QVERIFY(!relative);
+        QVERIFY(no_child_left());
+    }
+
+    // Last: the program's close cannot be undone.
+    void close_ends_the_wait()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString helper =
+            write_helper(dir, QByteArrayLiteral(": > \"$0.started\"; exec sleep 60"));
+        QVERIFY(!helper.isEmpty());
+        std::future<std::optional<ProxyServer>> asked = std::async(std::launch::async, [helper] {
+            return proxy_from_helper(helper, kService, QDeadlineTimer(60000));
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(helper + QStringLiteral(".started")), 10000);
+        process_exit::begin_shutdown();
+        QCOMPARE(asked.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        QVERIFY(!asked.get());
+        QVERIFY(no_child_left());
     }
 };
 

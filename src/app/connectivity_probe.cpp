@@ -280,8 +280,10 @@ bool TcpConnectivityProbe::reachable()
     QUrl url;
     url.setScheme(QStringLiteral("https"));
     url.setHost(m_host);
-    // Only a proxy loads curl: it costs megabytes at start.
-    const std::optional<ProxyServer> proxy = system_proxy_for(url);
+    // Only a proxy loads curl: it costs megabytes at start. The lookup has
+    // half the time at most, so that a slow one leaves the connection the rest.
+    const std::optional<ProxyServer> proxy =
+        system_proxy_for(url, QDeadlineTimer(std::max(1, m_timeout_ms / 2)));
     startup_stamp("connectivity_proxy");
     return proxy ? tunnel_through(*proxy, m_host, deadline)
                  : connect_directly(m_host, m_port, deadline);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QString>
 #include <QUrl>
 #include <optional>
@@ -20,6 +21,19 @@ struct ProxyServer {
 
 // The proxy the desktop's settings give for url, or none for a direct
 // connection: on Linux libproxy's answer (the desktop's settings, a PAC file,
-// the *_proxy variables), on Windows the system's. The first usable answer
-// wins; loopback never goes through a proxy. Thread-safe.
-std::optional<ProxyServer> system_proxy_for(const QUrl &url);
+// the *_proxy variables), asked in a helper process so that libproxy stays
+// out of our memory; on Windows the system's. The first usable answer wins;
+// loopback never goes through a proxy. Thread-safe.
+// libproxy's lookup has no bound of its own (a PAC file, WPAD): the helper is
+// given up on at the deadline or at the program's close, and then, as when it
+// is missing or fails, the connection is direct. Windows answers unbounded.
+std::optional<ProxyServer> system_proxy_for(const QUrl &url,
+                                            QDeadlineTimer deadline = QDeadlineTimer(5000));
+
+#ifndef Q_OS_WIN
+// The helper's part of system_proxy_for(): runs program (an absolute path,
+// never looked up) for url and takes its answer by the same rules. For the
+// tests of helpers that hang, babble or are missing.
+std::optional<ProxyServer> proxy_from_helper(const QString &program, const QUrl &url,
+                                             QDeadlineTimer deadline);
+#endif
