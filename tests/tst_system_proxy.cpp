@@ -10,6 +10,21 @@
 
 namespace {
 
+// The current row's proxy (columns proxied, kind, host, port), or none.
+void compare_with_row(const std::optional<ProxyServer> &proxy)
+{
+    QFETCH(bool, proxied);
+    QCOMPARE(proxy.has_value(), proxied);
+    if (!proxied)
+        return;
+    QFETCH(int, kind);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QCOMPARE(int(proxy->kind), kind);
+    QCOMPARE(proxy->host, host);
+    QCOMPARE(int(proxy->port), port);
+}
+
 // A helper of a few shell lines, in dir.
 QString write_helper(const QTemporaryDir &dir, const QByteArray &lines,
                      const QString &name = QStringLiteral("helper"))
@@ -86,19 +101,10 @@ private slots:
         QFETCH(QByteArray, variable);
         QFETCH(QByteArray, value);
         QFETCH(QString, url);
-        QFETCH(bool, proxied);
         if (!variable.isEmpty())
             qputenv(variable.constData(), value);
         const std::optional<ProxyServer> proxy = system_proxy_for(QUrl(url));
-        QCOMPARE(proxy.has_value(), proxied);
-        if (!proxied)
-            return;
-        QFETCH(int, kind);
-        QFETCH(QString, host);
-        QFETCH(int, port);
-        QCOMPARE(int(proxy->kind), kind);
-        QCOMPARE(proxy->host, host);
-        QCOMPARE(int(proxy->port), port);
+        compare_with_row(proxy);
     }
 
     void keeps_the_login()
@@ -154,7 +160,6 @@ private slots:
     {
         QFETCH(QByteArray, lines);
         QFETCH(int, deadline_ms);
-        QFETCH(bool, proxied);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString helper = write_helper(dir, lines);
@@ -166,15 +171,7 @@ private slots:
             proxy_from_helper(helper, kService, QDeadlineTimer(deadline_ms));
         QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
         QVERIFY(no_child_left());
-        QCOMPARE(proxy.has_value(), proxied);
-        if (!proxied)
-            return;
-        QFETCH(int, kind);
-        QFETCH(QString, host);
-        QFETCH(int, port);
-        QCOMPARE(int(proxy->kind), kind);
-        QCOMPARE(proxy->host, host);
-        QCOMPARE(int(proxy->port), port);
+        compare_with_row(proxy);
     }
 
     // The path and query may hold the user's text, which no command line shows.
