@@ -10,6 +10,15 @@
 
 namespace {
 
+// The columns of the expected proxy, last in a table's row.
+void add_expected_columns()
+{
+    QTest::addColumn<bool>("proxied");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+}
+
 // The current row's proxy (columns proxied, kind, host, port), or none.
 void compare_with_row(const std::optional<ProxyServer> &proxy)
 {
@@ -66,10 +75,7 @@ private slots:
         QTest::addColumn<QByteArray>("variable");
         QTest::addColumn<QByteArray>("value");
         QTest::addColumn<QString>("url");
-        QTest::addColumn<bool>("proxied");
-        QTest::addColumn<int>("kind");
-        QTest::addColumn<QString>("host");
-        QTest::addColumn<int>("port");
+        add_expected_columns();
 
         const int http = int(ProxyServer::Kind::Http);
         const int socks = int(ProxyServer::Kind::Socks5);
@@ -122,10 +128,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("lines"); // of the helper's script
         QTest::addColumn<int>("deadline_ms");
-        QTest::addColumn<bool>("proxied");
-        QTest::addColumn<int>("kind");
-        QTest::addColumn<QString>("host");
-        QTest::addColumn<int>("port");
+        add_expected_columns();
 
         const int http = int(ProxyServer::Kind::Http);
         const int socks = int(ProxyServer::Kind::Socks5);
