@@ -119,7 +119,7 @@ stage_windows() {
     cat "$version" >&2
     return 1
   fi
-  # Not yet right under Wine (see the README's Windows part): the fake server
+  # Not yet right under Wine (see docs/windows.md): the fake server
   # sees a refused answer's connection close late.
   local not_yet="^(tst_network_wait)$"
   local status=0
