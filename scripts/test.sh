@@ -47,6 +47,15 @@ stage_format() {
   mapfile -d '' files < <(cd "$ROOT" && find src tests bench fuzz \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z)
   (cd "$ROOT" && clang-format --dry-run --Werror "${files[@]}")
   echo "test.sh: format: ${#files[@]} files checked"
+  # Every thread of the program starts in the background facility.
+  local starts
+  starts="$(cd "$ROOT" && grep -rnE 'std::(j?thread|async)\b|QThread::create|pthread_create|_beginthread|CreateThread' src \
+    --include='*.cpp' --include='*.h' | grep -v '^src/platform/background_job\.' || true)"
+  if [ -n "$starts" ]; then
+    echo "test.sh: format: threads started outside src/platform/background_job.cpp:" >&2
+    echo "$starts" >&2
+    return 1
+  fi
 }
 
 # The build stages fail on any compiler warning (TRADUTTORE_WERROR).

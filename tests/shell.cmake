@@ -6,3 +6,4 @@ traduttore_add_test(tst_text_files SOURCES tst_text_files.cpp LABELS shell TIMEO
 traduttore_add_test(tst_file_commands SOURCES tst_file_commands.cpp LABELS shell TIMEOUT 120
   LINUX_ONLY)
 traduttore_add_test(tst_process_exit SOURCES tst_process_exit.cpp LABELS shell TIMEOUT 60)
+traduttore_add_test(tst_background_job SOURCES tst_background_job.cpp LABELS shell TIMEOUT 60)

@@ -13,8 +13,8 @@
 #endif
 
 #include "connectivity_probe.h"
+#include "platform/background_job.h"
 #include "platform/curl_library.h"
-#include "platform/process_exit.h"
 #include "platform/startup_stamps.h"
 #include "platform/system_proxy.h"
 
@@ -28,7 +28,6 @@
 #include <memory>
 #include <mutex>
 #include <system_error>
-#include <thread>
 
 TcpConnectivityProbe::TcpConnectivityProbe(QString host, quint16 port, int timeout_ms)
     : m_host(std::move(host))
@@ -112,26 +111,23 @@ std::shared_ptr<Resolution> resolve(const QByteArray &name, quint16 port,
                                     const QDeadlineTimer &deadline)
 {
     auto resolution = std::make_shared<Resolution>();
-    try {
-        // Held while the thread runs, so that one still running when the
-        // program ends counts as abandoned, and one that ended does not.
-        auto running = std::make_unique<process_exit::Running>();
-        std::thread([resolution, name, port, running = std::move(running)] {
-            addrinfo hints{};
-            hints.ai_family = AF_UNSPEC;
-            hints.ai_socktype = SOCK_STREAM;
-            addrinfo *found = nullptr;
-            if (getaddrinfo(name.constData(), QByteArray::number(port).constData(), &hints,
-                            &found) != 0)
-                found = nullptr;
-            std::lock_guard lock(resolution->mutex);
-            resolution->addresses = found;
-            resolution->done = true;
-            resolution->finished.notify_all();
-        }).detach();
-    } catch (const std::system_error &) {
+    // Counted with the way out while it runs, so that one still running when
+    // the program ends counts as abandoned, and one that ended does not.
+    const bool started = background::start([resolution, name, port] {
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo *found = nullptr;
+        if (getaddrinfo(name.constData(), QByteArray::number(port).constData(), &hints, &found) !=
+            0)
+            found = nullptr;
+        std::lock_guard lock(resolution->mutex);
+        resolution->addresses = found;
+        resolution->done = true;
+        resolution->finished.notify_all();
+    });
+    if (!started)
         return nullptr;
-    }
     std::unique_lock lock(resolution->mutex);
     while (!resolution->done) {
         if (resolution->finished.wait_for(lock, deadline.remainingTimeAsDuration()) ==
@@ -304,13 +300,25 @@ void start_connectivity_check_ahead()
     startup_stamp("connectivity_start");
     std::shared_ptr<ConnectivityProbe> probe = ConnectivityProbes::make();
     try {
-        g_ahead = std::async(std::launch::async, [probe] {
-            startup_stamp("connectivity_thread");
-            const bool reached = probe && probe->reachable();
-            startup_stamp("connectivity_done");
-            return reached;
-        });
-    } catch (const std::system_error &) {
+        auto promise = std::make_shared<std::promise<bool>>();
+        std::future<bool> ahead = promise->get_future();
+        const bool started = background::start(
+            [probe, promise] {
+                startup_stamp("connectivity_thread");
+                const bool reached = probe && probe->reachable();
+                startup_stamp("connectivity_done");
+                promise->set_value(reached);
+            },
+            [promise](const QString &) {
+                // A check that failed found nothing.
+                try {
+                    promise->set_value(false);
+                } catch (const std::future_error &) {
+                }
+            });
+        if (started)
+            g_ahead = std::move(ahead);
+    } catch (...) {
         // The window then runs a check of its own.
     }
 }

@@ -2,6 +2,7 @@
 
 #include "line_edit_focus.h"
 #include "message_box.h"
+#include "platform/background_job.h"
 #include "platform/process_exit.h"
 #include "platform/settings.h"
 #include "platform/startup_stamps.h"
@@ -43,19 +44,6 @@
 namespace {
 
 constexpr QSize kWindowSize(500, 450);
-
-// Waits for a job asked to stop; one that has not stopped by the deadline is
-// abandoned (see process_exit.h) rather than destroyed while it runs.
-template <typename Job> void stop_job(std::unique_ptr<Job> &job, QDeadlineTimer deadline)
-{
-    if (!job)
-        return;
-    if (!job->wait(deadline)) {
-        job->disconnect();
-        (void)job.release();
-        process_exit::note_abandoned();
-    }
-}
 
 // One of the window's buttons; the texts are UTF-8.
 struct ButtonRow {
@@ -178,9 +166,9 @@ void MainWindow::stop_jobs()
             job->requestInterruption();
     }
     const QDeadlineTimer deadline = process_exit::stop_deadline();
-    stop_job(translation_thread, deadline);
-    stop_job(voice_input_thread, deadline);
-    stop_job(tts_thread, deadline);
+    background::finish_job(translation_thread, deadline);
+    background::finish_job(voice_input_thread, deadline);
+    background::finish_job(tts_thread, deadline);
 }
 
 void MainWindow::build_menus()

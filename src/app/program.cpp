@@ -6,6 +6,7 @@
 #include "desktop_identity.h"
 #include "line_edit_accessibility.h"
 #include "main_window.h"
+#include "platform/background_job.h"
 #include "platform/process_exit.h"
 #include "platform/settings.h"
 #include "platform/startup_stamps.h"
@@ -68,6 +69,7 @@ int run_program(int argc, char *argv[], const ProgramHooks &hooks)
         // The window's destructor asks the jobs still running to stop and
         // waits for them against the one deadline that starts here.
         process_exit::begin_shutdown();
+        background::interrupt_all();
     }
     const int left_behind = process_exit::settle();
     if (hooks.on_closed)

@@ -1,15 +1,16 @@
 #include "engine_host.h"
 
+#include "platform/background_job.h"
 #include "platform/process_exit.h"
 #include "platform/unexpected_failure.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -74,7 +75,7 @@ SpeechResult<void> run_with_engine(const std::function<SpeechResult<void>(Speech
     if (!factory)
         return Failure(SpeechFailure::Unavailable, no_engine_reason());
     auto state = std::make_shared<RunState>();
-    QThread *const host = QThread::create([state, factory, &work] {
+    std::unique_ptr<background::JobThread> host = background::make_thread([state, factory, &work] {
         std::unique_ptr<SpeechEngine> engine;
         QString open_failure;
         try {
@@ -86,8 +87,11 @@ SpeechResult<void> run_with_engine(const std::function<SpeechResult<void>(Speech
             std::lock_guard lock(state->mutex);
             state->opened = true;
             // Too late: the caller has given up and `work` is gone.
-            if (state->abandoned)
+            if (state->abandoned) {
+                engine.reset();
+                --g_left_behind;
                 return;
+            }
         }
         state->changed.notify_all();
         // Nothing thrown leaves this thread: it becomes the job's failure.
@@ -117,18 +121,13 @@ SpeechResult<void> run_with_engine(const std::function<SpeechResult<void>(Speech
     const QDeadlineTimer open_deadline(bound);
     while (!state->opened) {
         if (open_deadline.hasExpired()) {
+            // Counted before the thread can see it, which uncounts it.
+            ++g_left_behind;
             state->abandoned = true;
             lock.unlock();
             // Still blocked in the speech service: never waited on again, and
-            // its QThread is left to it.
-            process_exit::note_abandoned();
-            // Freed by the GUI thread should it ever end.
-            ++g_left_behind;
-            QObject::connect(host, &QObject::destroyed, [] { --g_left_behind; });
-            if (QCoreApplication *app = QCoreApplication::instance()) {
-                host->moveToThread(app->thread());
-                QObject::connect(host, &QThread::finished, host, &QObject::deleteLater);
-            }
+            // kept by the background facility until it ends.
+            background::abandon(std::move(host));
             return Failure(SpeechFailure::Unreachable, engine_open_timed_out_reason(bound));
         }
         state->changed.wait_for(lock, kPoll);
@@ -141,7 +140,6 @@ SpeechResult<void> run_with_engine(const std::function<SpeechResult<void>(Speech
     SpeechResult<void> result = std::move(state->result);
     lock.unlock();
     host->wait();
-    delete host;
     return result;
 }
 
@@ -160,7 +158,7 @@ HeldSpeechEngine::HeldSpeechEngine()
         m_shared->closed = true;
         return;
     }
-    std::thread([shared = m_shared, factory] {
+    const bool started = background::start([shared = m_shared, factory] {
         std::unique_ptr<SpeechEngine> engine;
         try {
             engine = factory();
@@ -175,7 +173,9 @@ HeldSpeechEngine::HeldSpeechEngine()
         shared->closed = true;
         lock.unlock();
         shared->changed.notify_all();
-    }).detach();
+    });
+    if (!started)
+        m_shared->closed = true;
 }
 
 HeldSpeechEngine::~HeldSpeechEngine()
@@ -183,6 +183,11 @@ HeldSpeechEngine::~HeldSpeechEngine()
     std::unique_lock lock(m_shared->mutex);
     m_shared->release = true;
     m_shared->changed.notify_all();
-    if (!m_shared->changed.wait_for(lock, kHeldCloseWait, [this] { return m_shared->closed; }))
-        process_exit::note_abandoned();
+    // At close, no longer than what is left of the program's one deadline;
+    // one still closing then is counted by the way out, which waits for it.
+    const QDeadlineTimer deadline = process_exit::shutting_down() ? process_exit::stop_deadline()
+                                                                  : QDeadlineTimer(kHeldCloseWait);
+    m_shared->changed.wait_for(
+        lock, std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())),
+        [this] { return m_shared->closed; });
 }

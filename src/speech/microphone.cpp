@@ -1,5 +1,6 @@
 #include "microphone.h"
 
+#include "platform/background_job.h"
 #include "platform/interruptible_wait.h"
 #include "platform/process_exit.h"
 #include "utterance_detector.h"
@@ -202,7 +203,13 @@ RecognitionResult<void> Microphone::open()
 {
     close();
     m_shared = std::make_shared<Shared>();
-    m_thread = QThread::create([shared = m_shared] { run_device(*shared); });
+    m_thread = background::make_thread([shared = m_shared] { run_device(*shared); },
+                                       [shared = m_shared](const QString &reason) {
+                                           // The device was let go of as the failure unwound.
+                                           shared->set_done(
+                                               Failure(RecognitionFailure::Unexpected, reason));
+                                           shared->set_finished();
+                                       });
     m_thread->start();
 
     const auto deadline =
@@ -270,12 +277,11 @@ void Microphone::release(int wait_ms) noexcept
     }
     if (finished) {
         m_thread->wait();
-        delete m_thread;
+        m_thread.reset();
     } else {
         // Blocked in the audio system: it lets go of the device by itself
         // if the call ever returns, and the process ends without waiting.
-        process_exit::note_abandoned();
+        background::abandon(std::move(m_thread));
     }
-    m_thread = nullptr;
     m_shared.reset();
 }

@@ -6,7 +6,9 @@
 #include <QString>
 #include <memory>
 
-class QThread;
+namespace background {
+class JobThread;
+}
 
 // The system's default input, captured as 16 kHz mono 16-bit PCM, one
 // utterance at a time. Used from one thread; the device itself lives on a
@@ -40,5 +42,5 @@ private:
 
     int m_open_timeout_ms;
     std::shared_ptr<Shared> m_shared;
-    QThread *m_thread = nullptr;
+    std::unique_ptr<background::JobThread> m_thread;
 };

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "platform/background_job.h"
 #include "speech_engine.h"
 
 #include <QString>
-#include <QThread>
 
 // One speaking request: opens its own engine instance and speaks text with the
 // voice voice_id at voice_speed, blocking until the speech is done.
-class TTSThread : public QThread {
+class TTSThread : public background::JobThread {
     Q_OBJECT
 
 public:

@@ -1,6 +1,7 @@
 #include "voice_catalog.h"
 
 #include "engine_host.h"
+#include "platform/background_job.h"
 #include "platform/process_exit.h"
 #include "speech_engine.h"
 
@@ -10,9 +11,7 @@
 #endif
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -73,65 +72,12 @@ std::shared_ptr<const VoiceListing> list_voices()
 
 } // namespace
 
-namespace {
-
-// Frees the listings let go of, one after another, on one thread of its own.
-class ListingReaper {
-public:
-    ListingReaper()
-        : m_thread([this] { run(); })
-    {
-    }
-    ~ListingReaper()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stopping = true;
-        }
-        m_wake.notify_all();
-        m_thread.join();
-    }
-
-    void free_later(std::shared_ptr<const VoiceListing> listing)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_doomed.push_back(std::move(listing));
-        }
-        m_wake.notify_all();
-    }
-
-private:
-    void run()
-    {
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            m_wake.wait(lock, [this] { return m_stopping || !m_doomed.empty(); });
-            if (m_doomed.empty())
-                return;
-            std::shared_ptr<const VoiceListing> doomed = std::move(m_doomed.front());
-            m_doomed.pop_front();
-            lock.unlock();
-            doomed.reset();
-            lock.lock();
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::shared_ptr<const VoiceListing>> m_doomed;
-    bool m_stopping = false;
-    std::thread m_thread;
-};
-
-} // namespace
-
 void release_listing(std::shared_ptr<const VoiceListing> listing)
 {
-    // Off the GUI thread, which a listing's last holder may be.
-    static ListingReaper reaper;
+    // Off the GUI thread, which a listing's last holder may be; where no
+    // thread can be had, here.
     if (listing && listing.use_count() == 1)
-        reaper.free_later(std::move(listing));
+        (void)background::start([listing = std::move(listing)]() mutable { listing.reset(); });
 }
 
 // What a background listing shares with the catalog, which may be gone
@@ -218,21 +164,42 @@ void VoiceCatalog::refresh_if_stale()
         std::lock_guard lock(m_shared->mutex);
         ++m_shared->running;
     }
-    // Counted from now, so that the way out waits for it (process_exit.h).
-    auto running = std::make_shared<process_exit::Running>();
-    std::thread([shared = m_shared, generation, running = std::move(running)] {
-        std::shared_ptr<const VoiceListing> listing = list_voices();
+    // Ends the count however the listing ends, once its thread lets go of it.
+    struct Ending {
+        explicit Ending(std::shared_ptr<Shared> listing_shared)
+            : shared(std::move(listing_shared))
         {
-            std::lock_guard lock(shared->mutex);
-            if (VoiceCatalog *catalog = shared->catalog) {
-                shared->ready.emplace_back(std::move(listing), generation);
-                QMetaObject::invokeMethod(catalog, "take_ready", Qt::QueuedConnection);
-            }
-            --shared->running;
-            --g_running;
         }
-        shared->ended.notify_all();
-    }).detach();
+        Ending(const Ending &) = delete;
+        Ending &operator=(const Ending &) = delete;
+        std::shared_ptr<Shared> shared;
+        ~Ending()
+        {
+            {
+                std::lock_guard lock(shared->mutex);
+                --shared->running;
+                --g_running;
+            }
+            shared->ended.notify_all();
+        }
+    };
+    const auto ending = std::make_shared<Ending>(m_shared);
+    const auto deliver = [shared = m_shared, generation,
+                          ending](std::shared_ptr<const VoiceListing> listing) {
+        std::lock_guard lock(shared->mutex);
+        if (VoiceCatalog *catalog = shared->catalog) {
+            shared->ready.emplace_back(std::move(listing), generation);
+            QMetaObject::invokeMethod(catalog, "take_ready", Qt::QueuedConnection);
+        }
+    };
+    const auto failed = [](const QString &reason) {
+        return std::make_shared<const VoiceListing>(QList<VoiceInfo>{}, false, reason);
+    };
+    const bool started =
+        background::start([deliver] { deliver(list_voices()); },
+                          [deliver, failed](const QString &reason) { deliver(failed(reason)); });
+    if (!started)
+        deliver(failed(QStringLiteral("impossibile avviare l'elenco delle voci.")));
 }
 
 void VoiceCatalog::take_ready()

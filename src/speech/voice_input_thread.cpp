@@ -34,7 +34,7 @@ VoiceInputThread::VoiceInputThread(QString lang_code, QObject *parent)
 }
 
 VoiceInputThread::VoiceInputThread(QString lang_code, QString language_name, QObject *parent)
-    : QThread(parent)
+    : JobThread(parent)
     , lang_code(std::move(lang_code))
     , language_name(std::move(language_name))
 {

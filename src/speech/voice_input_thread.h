@@ -1,13 +1,13 @@
 #pragma once
 
+#include "platform/background_job.h"
 #include "speech_recognizer.h"
 
 #include <QString>
-#include <QThread>
 
 // One dictation: captures one utterance from the default microphone and has it
 // transcribed in lang_code.
-class VoiceInputThread : public QThread {
+class VoiceInputThread : public background::JobThread {
     Q_OBJECT
 
 public:

@@ -6,7 +6,7 @@
 
 TranslationThread::TranslationThread(QString text, QString lang_from, QString lang_to,
                                      QObject *parent)
-    : QThread(parent)
+    : JobThread(parent)
     , text(std::move(text))
     , lang_from(std::move(lang_from))
     , lang_to(std::move(lang_to))

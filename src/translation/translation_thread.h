@@ -1,12 +1,13 @@
 #pragma once
 
+#include "platform/background_job.h"
+
 #include <QString>
-#include <QThread>
 #include <functional>
 
 // One translation request: cuts the text into chunks, translates them one
 // after another over one client, reports progress after each chunk.
-class TranslationThread : public QThread {
+class TranslationThread : public background::JobThread {
     Q_OBJECT
 
 public:

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "background_job.h"
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace background::detail {
+
+// The threads nobody else holds: started by start() or abandoned. Each is
+// freed by the first call here that finds it ended.
+struct Kept {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<JobThread>> started;
+    std::vector<std::unique_ptr<JobThread>> abandoned;
+
+    ~Kept();
+    static void reap(std::vector<std::unique_ptr<JobThread>> &threads);
+};
+
+Kept &kept();
+
+} // namespace background::detail
