@@ -28,7 +28,7 @@ unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
 # The real endpoints must never be reached from a test.
 unset TRADUTTORE_TRANSLATE_URL TRADUTTORE_TRANSLATE_KEY TRADUTTORE_TRANSLATE_CLIENT \
   TRADUTTORE_SPEECH_URL TRADUTTORE_SPEECH_KEY TRADUTTORE_TRANSLATE_ENGINE \
-  TRADUTTORE_LIBRETRANSLATE_URL TRADUTTORE_LIBRETRANSLATE_KEY
+  TRADUTTORE_LIBRETRANSLATE_URL TRADUTTORE_LIBRETRANSLATE_KEY TRADUTTORE_TTS_ENGINE
 
 run_ctest() {
   local dir="$1"
@@ -132,6 +132,8 @@ stage_windows() {
   # sees a refused answer's connection close late.
   local not_yet="^(tst_network_wait)$"
   local status=0
+  # The engine contract's SAPI rows skip, saying this, when the engine lists no voice.
+  export TRADUTTORE_TEST_NO_VOICES_BECAUSE="Wine has no SAPI voice (its stub voice is removed from the prefix)"
   run_ctest "$dir" -LE linux_only -E "$not_yet" "$@" || status=$?
   # The installer, installed, run and removed again in the same prefix.
   cmake --build "$dir" --target windows_installer

@@ -17,9 +17,12 @@ if(TARGET PkgConfig::SPEECHD)
   target_link_libraries(tst_speechd_engine PRIVATE traduttore_sink_recorder)
 endif()
 
-# What every read-aloud engine promises, over each engine (the real ones on
-# the headless audio server; rows skip where an engine cannot do a thing).
-if(TARGET PkgConfig::SPEECHD)
-  traduttore_add_test(tst_speech_engine_contract SOURCES tst_speech_engine_contract.cpp
-    LABELS audio TIMEOUT 180)
-endif()
+# What every read-aloud engine promises, over each engine this build
+# registers (the real ones on the headless audio server; rows skip where an
+# engine lacks a capability a check needs).
+traduttore_add_test(tst_speech_engine_contract SOURCES tst_speech_engine_contract.cpp
+  LABELS audio TIMEOUT 180)
+
+# The engine named by the setting, chosen at run time (a Qt engine made here
+# talks to the speech service: one audio test at a time).
+traduttore_add_test(tst_speech_engine_choice SOURCES tst_speech_engine_choice.cpp LABELS audio)

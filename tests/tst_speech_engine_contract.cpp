@@ -1,18 +1,18 @@
-#include "speech/qt_speech_engine.h"
+#include "platform/background_job.h"
+#include "speech/speech_engine_registry.h"
 #include "speech/speech_rate.h"
-#include "speech/speechd_engine.h"
 #include "support/fake_speech_engine.h"
 
 #include <QElapsedTimer>
-#include <QTextToSpeech>
 #include <QThread>
 #include <QtTest>
 #include <functional>
 #include <memory>
 
-// What every read-aloud engine promises the jobs, checked over each engine:
-// speech-dispatcher's, Qt TextToSpeech's and the fake the window tests use.
-// A row skips, saying why, where an engine cannot do a thing.
+// What every read-aloud engine promises the jobs, checked over each engine
+// this build registers and the fake the window tests use. A row skips, saying
+// why, where an engine lacks what a check needs (a capability, what the
+// platform has).
 class TestSpeechEngineContract : public QObject {
     Q_OBJECT
 
@@ -29,6 +29,9 @@ private slots:
     void unreachable_service_fails_the_listing();
 
 private:
+    const SpeechEngineEntry &entry() const;
+    // Why this row skips a check that needs capability; empty when it has it.
+    QString lacking(EngineCapability capability, const char *what) const;
     std::unique_ptr<SpeechEngine> make_engine() const;
     // Runs work on a thread of its own, where the engine is made and used:
     // the Qt engine lives on its thread, and interruption means nothing on
@@ -46,50 +49,90 @@ const QString kLongText =
 
 } // namespace
 
+namespace {
+
+const QString kFake = QStringLiteral("contract-fake");
+std::shared_ptr<FakeSpeechState> g_fake_state;
+
+} // namespace
+
 void TestSpeechEngineContract::initTestCase_data()
 {
+    using enum EngineCapability;
+    register_speech_engine({
+        .name = kFake,
+        .capabilities = unsigned(ListVoices) | unsigned(SetRate) | unsigned(Stop),
+        .make = [] { return std::make_unique<FakeSpeechEngine>(g_fake_state); },
+    });
     QTest::addColumn<QString>("engine");
-    QTest::newRow("fake") << "fake";
-    QTest::newRow("speechd") << "speechd";
-    QTest::newRow("qt") << "qt";
+    for (const SpeechEngineEntry &engine : speech_engines())
+        QTest::newRow(qPrintable(engine.name)) << engine.name;
 }
+
+const SpeechEngineEntry &TestSpeechEngineContract::entry() const
+{
+    QFETCH_GLOBAL(QString, engine);
+    const SpeechEngineEntry *found = find_speech_engine(engine);
+    Q_ASSERT(found);
+    return *found;
+}
+
+QString TestSpeechEngineContract::lacking(EngineCapability capability, const char *what) const
+{
+    return entry().can(capability)
+               ? QString()
+               : QStringLiteral("%1 cannot %2").arg(entry().name, QLatin1StringView(what));
+}
+
+// Skips the check (QSKIP returns from the function it is written in).
+#define REQUIRE_CAPABILITY(capability, what)                                                       \
+    do {                                                                                           \
+        if (const QString why = lacking(capability, what); !why.isEmpty())                         \
+            QSKIP(qPrintable(why));                                                                \
+    } while (false)
 
 void TestSpeechEngineContract::init()
 {
-    QFETCH_GLOBAL(QString, engine);
-    if (engine != u"fake" && qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+    const bool fake = entry().name == kFake;
+    if (!fake && qEnvironmentVariableIsEmpty("PULSE_SERVER"))
         QSKIP("needs the headless audio server of scripts/audio-env.sh");
-    if (engine == u"qt" && !QTextToSpeech::availableEngines().contains(QStringLiteral("speechd")))
-        QSKIP("Qt's speech-dispatcher plugin is not installed");
+    if (const QString missing = entry().missing(); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
     m_fake = std::make_shared<FakeSpeechState>();
     m_fake->voices = {{QStringLiteral("v-alfa"), QStringLiteral("Alfa"), {QStringLiteral("it")}},
                       {QStringLiteral("v-beta"), QStringLiteral("Beta"), {QStringLiteral("en")}}};
     // Speech that never ends by itself, as on a speaker that plays in real time.
     m_fake->gated = true;
+    g_fake_state = m_fake;
+    // Where the platform is known to have no voice (Wine's SAPI), the stage
+    // says so and says why; elsewhere a missing voice is a failure.
+    const QString no_voices = qEnvironmentVariable("TRADUTTORE_TEST_NO_VOICES_BECAUSE");
+    if (!fake && !no_voices.isEmpty()) {
+        SpeechResult<QList<VoiceInfo>> listed = QList<VoiceInfo>{};
+        QVERIFY(on_worker([&](SpeechEngine &engine) { listed = engine.voices(); }));
+        if (!listed || listed->isEmpty())
+            QSKIP(qPrintable(no_voices + QStringLiteral(": ") + listed.error()));
+    }
 }
 
 std::unique_ptr<SpeechEngine> TestSpeechEngineContract::make_engine() const
 {
-    QFETCH_GLOBAL(QString, engine);
-    if (engine == u"speechd")
-        return std::make_unique<SpeechdEngine>();
-    if (engine == u"qt")
-        return std::make_unique<QtSpeechEngine>(QStringLiteral("speechd"));
-    return std::make_unique<FakeSpeechEngine>(m_fake);
+    return entry().make();
 }
 
 bool TestSpeechEngineContract::on_worker(const std::function<void(SpeechEngine &)> &work) const
 {
-    const std::unique_ptr<QThread> worker(QThread::create([this, &work] {
+    const std::unique_ptr<QThread> worker = background::make_thread([this, &work] {
         const std::unique_ptr<SpeechEngine> engine = make_engine();
         work(*engine);
-    }));
+    });
     worker->start();
     return worker->wait(60000);
 }
 
 void TestSpeechEngineContract::voices_are_listed()
 {
+    REQUIRE_CAPABILITY(EngineCapability::ListVoices, "list its voices");
     SpeechResult<QList<VoiceInfo>> listed = Failure(SpeechFailure::Unexpected, QString());
     QVERIFY(on_worker([&](SpeechEngine &engine) { listed = engine.voices(); }));
     QVERIFY2(listed, qPrintable(listed.error()));
@@ -123,6 +166,7 @@ void TestSpeechEngineContract::unknown_voice_is_not_installed()
 
 void TestSpeechEngineContract::rates_across_the_range_are_accepted()
 {
+    REQUIRE_CAPABILITY(EngineCapability::SetRate, "set a rate");
     QStringList failures;
     QVERIFY(on_worker([&](SpeechEngine &engine) {
         const SpeechResult<QList<VoiceInfo>> listed = engine.voices();
@@ -142,6 +186,7 @@ void TestSpeechEngineContract::rates_across_the_range_are_accepted()
 
 void TestSpeechEngineContract::stop_while_speaking()
 {
+    REQUIRE_CAPABILITY(EngineCapability::Stop, "stop");
     SpeechResult<void> spoken;
     QStringList failures;
     qint64 waited_ms = -1;
@@ -197,13 +242,10 @@ void TestSpeechEngineContract::watchdog_ends_a_speech_that_outlasts_it()
 
 void TestSpeechEngineContract::unreachable_service_fails_the_listing()
 {
-    QFETCH_GLOBAL(QString, engine);
-    if (engine == u"fake")
-        QSKIP("the fake has no service to lose");
-    if (engine == u"qt")
-        QSKIP("Qt TextToSpeech cannot be pointed at another speech service");
-    const QByteArray saved = qgetenv("SPEECHD_ADDRESS");
-    qputenv("SPEECHD_ADDRESS", "unix_socket:/nonexistent/traduttore/speechd.sock");
+    REQUIRE_CAPABILITY(EngineCapability::PointAtService, "be pointed at another speech service");
+    const QByteArray variable = entry().service_variable;
+    const QByteArray saved = qgetenv(variable.constData());
+    qputenv(variable.constData(), entry().unreachable_service);
     SpeechResult<QList<VoiceInfo>> listed = QList<VoiceInfo>{};
     SpeechResult<void> selected;
     const bool ended = on_worker([&](SpeechEngine &engine) {
@@ -211,9 +253,9 @@ void TestSpeechEngineContract::unreachable_service_fails_the_listing()
         selected = engine.select_voice(QStringLiteral("espeak-ng\tItalian\tnone"));
     });
     if (saved.isNull())
-        qunsetenv("SPEECHD_ADDRESS");
+        qunsetenv(variable.constData());
     else
-        qputenv("SPEECHD_ADDRESS", saved);
+        qputenv(variable.constData(), saved);
     QVERIFY(ended);
     // Not an empty list: a failure the voice list asks again after.
     QVERIFY(!listed);

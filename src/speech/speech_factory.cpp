@@ -5,11 +5,9 @@
 
 void declare_speech_settings()
 {
-    declare_settings({QLatin1StringView(kSpeechKeySetting), QLatin1StringView(kSpeechUrlSetting)});
+    declare_settings({QLatin1StringView(kSpeechKeySetting), QLatin1StringView(kSpeechUrlSetting),
+                      QLatin1StringView(kSpeechEngineSetting)});
 }
-
-// make_speech_engine() is defined by the one *_engine_choice.cpp file that the
-// build option puts in (src/speech/CMakeLists.txt).
 
 std::unique_ptr<SpeechRecognizer> make_speech_recognizer()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "speech_engine.h"
+#include "speech_engine_registry.h"
 #include "speech_recognizer.h"
 
 #include <memory>
@@ -12,9 +13,7 @@ inline constexpr const char *kSpeechUrlSetting = "TRADUTTORE_SPEECH_URL";
 // Declares them, so that the user's configuration file may hold them.
 void declare_speech_settings();
 
-// The one place that chooses the speech engines: the read-aloud engine of
-// this build (the CMake option TRADUTTORE_TTS_BACKEND) ...
-std::unique_ptr<SpeechEngine> make_speech_engine();
-
-// ... and the recognizer, configured from the settings.
+// The read-aloud engine is chosen by make_speech_engine()
+// (speech_engine_registry.h); the recognizer here, configured from the
+// settings.
 std::unique_ptr<SpeechRecognizer> make_speech_recognizer();
