@@ -24,6 +24,15 @@ void look_for_settings_in(QProcessEnvironment &env, const QString &folder)
 #endif
 }
 
+// The program's voice listing then fails at once: these runs are about the
+// settings, and a listing cut short at close ends libspeechd's own thread in
+// a way ThreadSanitizer cannot follow.
+void no_speech_service(QProcessEnvironment &env)
+{
+    env.insert(QStringLiteral("SPEECHD_ADDRESS"),
+               QStringLiteral("unix_socket:/nonexistent/traduttore/speechd.sock"));
+}
+
 } // namespace
 
 class TestConfigFile : public QObject {
@@ -102,6 +111,7 @@ void TestConfigFile::translation_request()
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     look_for_settings_in(env, home.path());
+    no_speech_service(env);
     for (const char *name :
          {"TRADUTTORE_TRANSLATE_KEY", "TRADUTTORE_TRANSLATE_URL", "TRADUTTORE_TRANSLATE_CLIENT"})
         env.remove(QString::fromLatin1(name));
@@ -167,6 +177,7 @@ void TestConfigFile::settings_box_comes_before_a_file_box()
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     look_for_settings_in(env, home.path());
+    no_speech_service(env);
     QProcess process;
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(CLOSING_PROBE), {home.filePath("assente.txt")});

@@ -4,6 +4,7 @@
 #include "process_exit.h"
 #include "unexpected_failure.h"
 
+#include <mutex>
 #include <utility>
 
 namespace background {
@@ -26,12 +27,23 @@ public:
     {
     }
 
+    ~WorkThread() override
+    {
+        // After run() has let go of them: seen through this lock, not Qt's.
+        std::lock_guard lock(m_mutex);
+    }
+
 protected:
     void run() override
     {
         // Moved here, so that what the work holds goes on this thread.
-        std::function<void()> work = std::exchange(m_work, {});
-        FailureHandler on_failure = std::exchange(m_on_failure, {});
+        std::function<void()> work;
+        FailureHandler on_failure;
+        {
+            std::lock_guard lock(m_mutex);
+            work = std::exchange(m_work, {});
+            on_failure = std::exchange(m_on_failure, {});
+        }
         try {
             work();
         } catch (...) {
@@ -46,6 +58,7 @@ protected:
     }
 
 private:
+    std::mutex m_mutex;
     std::function<void()> m_work;
     FailureHandler m_on_failure;
 };
