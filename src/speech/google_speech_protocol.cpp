@@ -2,7 +2,7 @@
 
 #include "platform/google_api_error.h"
 #include "platform/settings.h"
-#include "speech_factory.h"
+#include "speech_settings.h"
 
 #include <QHash>
 #include <QJsonArray>

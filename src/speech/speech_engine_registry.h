@@ -1,6 +1,7 @@
 #pragma once
 
 #include "speech_engine.h"
+#include "speech_settings.h"
 
 #include <QString>
 #include <QStringList>
@@ -33,9 +34,6 @@ struct SpeechEngineEntry {
         return (capabilities & unsigned(capability)) != 0;
     }
 };
-
-// The setting that picks the read-aloud engine by name.
-inline constexpr const char *kSpeechEngineSetting = "TRADUTTORE_TTS_ENGINE";
 
 // Adds an engine; a second one of the same name replaces the first.
 void register_speech_engine(SpeechEngineEntry entry);

@@ -12,8 +12,6 @@ struct VoiceInfo {
     QString id; // opaque; any engine instance selects the voice from it
     QString name;
     QStringList languages;
-
-    bool same_voice(const VoiceInfo &other) const { return id == other.id; }
 };
 
 Q_DECLARE_METATYPE(VoiceInfo)

@@ -2,7 +2,7 @@
 
 #include "platform/google_api_error.h"
 #include "platform/settings.h"
-#include "translation_factory.h"
+#include "translation_settings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "libretranslate_protocol.h"
 
 #include "platform/settings.h"
-#include "translation_factory.h"
+#include "translation_settings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -34,15 +34,6 @@ std::optional<TranslationEngine> parse_translation_engine(const QString &setting
     return std::nullopt;
 }
 
-void declare_translation_settings()
-{
-    declare_settings(
-        {QLatin1StringView(kTranslateEngineSetting), QLatin1StringView(kTranslateKeySetting),
-         QLatin1StringView(kTranslateUrlSetting), QLatin1StringView(kTranslateClientSetting),
-         QLatin1StringView(kLibreTranslateUrlSetting),
-         QLatin1StringView(kLibreTranslateKeySetting)});
-}
-
 std::unique_ptr<TranslationClient> make_translation_client()
 {
     declare_translation_settings();
