@@ -1,19 +1,22 @@
 #include "process_exit.h"
 
-#include <QMutex>
-#include <QMutexLocker>
-#include <QWaitCondition>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 namespace process_exit {
 
 namespace {
 
+// Standard locks rather than Qt's, whose waits ThreadSanitizer cannot follow
+// into Qt: threads end here while the way out waits.
 struct State {
-    QMutex mutex;
-    QWaitCondition changed;
+    std::mutex mutex;
+    std::condition_variable changed;
     bool started = false;
     QDeadlineTimer deadline;
     int running = 0;
@@ -32,7 +35,7 @@ State &state()
 void begin_shutdown()
 {
     State &s = state();
-    QMutexLocker lock(&s.mutex);
+    std::unique_lock lock(s.mutex);
     if (!s.started) {
         s.started = true;
         s.deadline = QDeadlineTimer(kShutdownBudgetMs);
@@ -42,14 +45,14 @@ void begin_shutdown()
 QDeadlineTimer stop_deadline()
 {
     State &s = state();
-    QMutexLocker lock(&s.mutex);
+    std::unique_lock lock(s.mutex);
     return s.started ? s.deadline : QDeadlineTimer(kShutdownBudgetMs);
 }
 
 bool shutting_down()
 {
     State &s = state();
-    QMutexLocker lock(&s.mutex);
+    std::unique_lock lock(s.mutex);
     return s.started;
 }
 
@@ -66,27 +69,26 @@ int abandoned_count()
 Running::Running()
 {
     State &s = state();
-    QMutexLocker lock(&s.mutex);
+    std::unique_lock lock(s.mutex);
     ++s.running;
 }
 
 Running::~Running()
 {
     State &s = state();
-    QMutexLocker lock(&s.mutex);
+    std::unique_lock lock(s.mutex);
     --s.running;
-    s.changed.wakeAll();
+    s.changed.notify_all();
 }
 
 int settle()
 {
     const QDeadlineTimer deadline = stop_deadline();
     State &s = state();
-    QMutexLocker lock(&s.mutex);
-    while (s.running > 0) {
-        if (!s.changed.wait(&s.mutex, deadline))
-            break;
-    }
+    std::unique_lock lock(s.mutex);
+    s.changed.wait_for(lock,
+                       std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())),
+                       [&s] { return s.running == 0; });
     // Counted once: they are given up on for good.
     if (s.settled)
         return 0;
