@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QUrlQuery>
+#include <algorithm>
 
 namespace {
 
@@ -237,14 +238,21 @@ namespace {
 void add_get_pieces(QStringList &pieces, const TranslateSettings &settings, const QString &text,
                     const QString &from, const QString &to, const WebRoute &route)
 {
-    const TranslateRequest request = build_translate_request(settings, text, from, to, route);
+    const qsizetype bytes =
+        build_translate_request(settings, text, from, to, route).url.toEncoded().size();
     const qsizetype points = text.toUcs4().size();
-    if (request.url.toEncoded().size() <= kMaxGetUrlBytes || points <= 1) {
+    if (bytes <= kMaxGetUrlBytes || points <= 1) {
         pieces.append(text);
         return;
     }
-    for (const QString &half : split_into_chunks(text, int((points + 1) / 2)))
-        add_get_pieces(pieces, settings, half, from, to, route);
+    // As many code points as fit at this text's bytes per code point; a piece
+    // still too long (denser than the average) is cut again.
+    const qsizetype base =
+        build_translate_request(settings, QString(), from, to, route).url.toEncoded().size();
+    const double room = double(kMaxGetUrlBytes - base) / double(bytes - base);
+    const int limit = int(std::clamp<qsizetype>(qsizetype(double(points) * room), 1, points - 1));
+    for (const QString &piece : split_into_chunks(text, limit))
+        add_get_pieces(pieces, settings, piece, from, to, route);
 }
 
 } // namespace
