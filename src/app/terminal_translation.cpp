@@ -183,10 +183,16 @@ int translate_in_terminal(int argc, char *argv[])
         return outcome.exit_status.value_or(2);
     }
     install_services(real_services());
+    int status = kNotTranslated;
     try {
-        return translate(*outcome.terminal);
+        status = translate(*outcome.terminal);
     } catch (...) {
         say(translation_error_message(unexpected_failure_reason()));
-        return kNotTranslated;
     }
+#ifdef Q_OS_WIN
+    // As the window does: the libraries' own teardown may wait for ever once
+    // a request has been made.
+    end_process_at_once(status);
+#endif
+    return status;
 }
