@@ -33,8 +33,6 @@ std::optional<QByteArray> read_standard_input(qint64 max_bytes);
 // error when that is a terminal (a progress line may stand there).
 void end_on_interrupt(int status);
 
-#ifdef Q_OS_WIN
 // Flushes the streams and ends the process with `status` at once, running no
 // teardown of the program or of its libraries.
 [[noreturn]] void end_process_at_once(int status);
-#endif

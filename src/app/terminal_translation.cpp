@@ -189,10 +189,8 @@ int translate_in_terminal(int argc, char *argv[])
     } catch (...) {
         say(translation_error_message(unexpected_failure_reason()));
     }
-#ifdef Q_OS_WIN
-    // As the window does: the libraries' own teardown may wait for ever once
-    // a request has been made.
+    // Everything is written: the libraries' teardown (TLS, the toolkit) would
+    // only cost time, and on Windows it may wait for ever once a request has
+    // been made.
     end_process_at_once(status);
-#endif
-    return status;
 }
