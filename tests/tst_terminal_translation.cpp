@@ -226,9 +226,8 @@ void TestTerminalTranslation::refusals_data()
         << QStringList{"-t", "en"} << QByteArray("ciao \xFF") << none << fine << 1
         << "traduttore: Lo standard input non è testo UTF-8 valido: sequenza non valida a 5 byte "
            "dall'inizio (byte 0xFF).\n";
-    QTest::newRow("a missing file")
-        << QStringList{"-t", "en", "--file", "manca.txt"} << QByteArray() << none << fine << 1
-        << "traduttore: File non trovato.\n";
+    QTest::newRow("a missing file") << QStringList{"-t", "en", "--file", "MISSING"} << QByteArray()
+                                    << none << fine << 1 << "traduttore: File non trovato.\n";
     QTest::newRow("the service fails")
         << QStringList{"-t", "en", "ciao"} << QByteArray() << none << HttpResponse{500, "no"} << 1
         << "traduttore: Errore di traduzione: il servizio ha risposto con l'errore HTTP 500.\n";
@@ -274,12 +273,11 @@ void TestTerminalTranslation::refusals()
     QProcessEnvironment env = keyless(server);
     for (const QString &setting : settings)
         env.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
-    // A relative file name is the current folder's: an empty one.
-    QTemporaryDir dir;
-    const QString here = QDir::currentPath();
-    QDir::setCurrent(dir.path());
+    QTemporaryDir dir; // where the missing file would be
+    const qsizetype missing = arguments.indexOf(QStringLiteral("MISSING"));
+    if (missing >= 0)
+        arguments.replace(missing, dir.filePath(QStringLiteral("manca.txt")));
     const Run done = run(arguments, env, input);
-    QDir::setCurrent(here);
     QCOMPARE(done.output, QByteArray());
     if (errors == u"QUOTA")
         QVERIFY2(done.errors.startsWith("traduttore: Errore di traduzione: ") &&
@@ -449,6 +447,7 @@ void TestTerminalTranslation::settings_from_the_configuration_file()
     file.close();
     QProcessEnvironment env = clean_environment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    env.insert(QStringLiteral("APPDATA"), config.path()); // the same folder on Windows
     const Run done = run({"-t", "en", "ciao"}, env);
     QCOMPARE(done.output, QByteArray("[en] ciao\n"));
     QCOMPARE(done.exit_code, 0);
