@@ -337,6 +337,13 @@ void TestTranslateClient::walk_data()
         << walk << "tradotto da t dict-chrome-ex GET";
     QTest::newRow("every route blocked, each asked once")
         << false << defaults << 4 << every << walk << all_blocked.arg(429);
+    Blocks t_missing = every;
+    t_missing.insert(walk[6], 404);
+    QTest::newRow("translate_a/t failing otherwise after the blocks")
+        << false << defaults << 4 << t_missing << walk
+        << all_blocked.arg(429) +
+               " Nemmeno l'ultima via, 127.0.0.1, ha tradotto il testo: il servizio ha risposto "
+               "con l'errore HTTP 404.";
     // translate_a/t takes no POST: the text goes in GETs short enough for it.
     Blocks every_post;
     QStringList posts;

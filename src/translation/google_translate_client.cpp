@@ -65,6 +65,13 @@ TranslationResult GoogleTranslateClient::translate(const QString &text, const QS
         }
         if (reply)
             m_memory->remember(route);
+        // The last resort failing otherwise must not hide what avoids the block.
+        if (!reply && route.api == WebApi::T && m_last_block &&
+            reply.kind() != TranslationFailure::Interrupted)
+            return Failure(m_last_block->kind,
+                           m_last_block->message +
+                               QStringLiteral(" Nemmeno l'ultima via, %1, ha tradotto il testo: %2")
+                                   .arg(route.endpoint.host(), reply.error()));
         return reply;
     }
     // Every route blocked: the last refusal says what avoids the block.
