@@ -156,14 +156,14 @@ int translate(const TerminalRequest &request)
         const QString code = client->detected_language();
         const QString name = language_name_for_code(code);
         if (code.isEmpty())
-            say(QStringLiteral("il servizio non ha indicato la lingua del testo."));
+            say(QStringLiteral("Il servizio non ha indicato la lingua del testo."));
         else
             write_error_text(QStringLiteral("Lingua rilevata: ") +
                              (name.isNull() ? code : name + QStringLiteral(" (") + code + u')') +
                              u'\n');
     }
     if (!write_output_text(translation + u'\n')) {
-        say(QStringLiteral("la traduzione non si è potuta scrivere sullo standard output."));
+        say(QStringLiteral("La traduzione non si è potuta scrivere sullo standard output."));
         return kNotTranslated;
     }
     return 0;
