@@ -32,6 +32,7 @@ private slots:
     void keyless_routes();
     void settings_from_the_configuration_file();
     void interrupted();
+    void output_that_cannot_be_written();
     void lists_the_languages();
 };
 
@@ -484,6 +485,26 @@ void TestTerminalTranslation::interrupted()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 130);
     QCOMPARE(program.readAllStandardOutput(), QByteArray());
+#endif
+}
+
+void TestTerminalTranslation::output_that_cannot_be_written()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("/dev/full is Linux's");
+#else
+    FakeHttpServer server(bracketed);
+    QProcess program;
+    program.setProcessEnvironment(keyless(server));
+    program.setStandardOutputFile(QStringLiteral("/dev/full"));
+    program.start(QStringLiteral(BUILT_PROGRAM), {"-t", "en", "ciao"});
+    QVERIFY(program.waitForStarted(10000));
+    QSignalSpy finished(&program, &QProcess::finished);
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(program.exitCode(), 1);
+    QCOMPARE(program.readAllStandardError(),
+             QByteArray("traduttore: La traduzione non si \xC3\xA8 potuta scrivere sullo standard "
+                        "output.\n"));
 #endif
 }
 
