@@ -1,5 +1,6 @@
-// Answers of both translation protocols, as bodies of a 200 answer and of a
-// failed one, and answers built from known segments. A text that is not blank
+// Answers of both translation protocols and of the translate_a/t route, as
+// bodies of a 200 answer and of a failed one, and answers built from known
+// segments. A text that is not blank
 // never comes back as an empty translation; an answer built from segments
 // gives exactly their text; a failure always says why, and quotes the
 // service's own message exactly.
@@ -53,6 +54,29 @@ void check_known_segments(const QByteArray &input)
     const QJsonObject data{{QStringLiteral("translations"), QJsonArray{translation}}};
     const QByteArray cloud = QJsonDocument(QJsonObject{{QStringLiteral("data"), data}}).toJson();
 
+    // translate_a/t: one entry per q, a string or, with sl=auto, [text, language].
+    QJsonArray plain_entries;
+    QJsonArray detected_entries;
+    for (const QString &segment : segments) {
+        plain_entries.append(segment);
+        detected_entries.append(QJsonArray{segment, QStringLiteral("it")});
+    }
+    for (const bool with_language : {false, true}) {
+        const QJsonArray &entries = with_language ? detected_entries : plain_entries;
+        QString language;
+        const TranslationResult parsed =
+            parse_web_t_answer(QJsonDocument(entries).toJson(), sent, &language);
+        if (joined.isEmpty()) {
+            require(!parsed.ok(), "an empty translation of a text is a failure");
+            continue;
+        }
+        require(parsed.ok(), "a well-formed translate_a/t answer is read", parsed.error());
+        require(parsed.value() == joined, "the translation is exactly the entries' text",
+                shown(parsed.value()) + QStringLiteral(" instead of ") + shown(joined));
+        require(language == (with_language ? QStringLiteral("it") : QString()),
+                "the language named is the first entry's", shown(language));
+    }
+
     for (const auto &[protocol, body] :
          {std::pair{TranslateProtocol::Web, web}, std::pair{TranslateProtocol::Cloud, cloud}}) {
         const TranslationResult parsed = parse_translate_answer(protocol, body, sent);
@@ -70,6 +94,17 @@ void check_success_answer(TranslateProtocol protocol, const QByteArray &body,
                           const QString &sent_text)
 {
     const TranslationResult parsed = parse_translate_answer(protocol, body, sent_text);
+    if (!parsed.ok()) {
+        require(!parsed.error().isEmpty(), "a failure says why");
+        return;
+    }
+    require(blank(sent_text) || !parsed.value().isEmpty(),
+            "a text that is not blank never yields an empty translation");
+}
+
+void check_web_t_answer(const QByteArray &body, const QString &sent_text)
+{
+    const TranslationResult parsed = parse_web_t_answer(body, sent_text);
     if (!parsed.ok()) {
         require(!parsed.error().isEmpty(), "a failure says why");
         return;
@@ -99,6 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray body = input_bytes(data, size);
     check_known_segments(body);
+    for (const QString &sent : {QStringLiteral("Buongiorno a tutti."), QStringLiteral(" \n")})
+        check_web_t_answer(body, sent);
     for (const TranslateProtocol protocol : {TranslateProtocol::Web, TranslateProtocol::Cloud}) {
         for (const QString &sent : {QStringLiteral("Buongiorno a tutti."), QStringLiteral(" \n")})
             check_success_answer(protocol, body, sent);

@@ -30,7 +30,7 @@ TEST=(
   qt6-speech-speechd-plugin
   orca xvfb xdotool at-spi2-core dbus
   desktop-file-utils appstream
-  file lintian devscripts
+  file lintian devscripts curl
   imagemagick
   clang libclang-rt-14-dev llvm clang-format
 )

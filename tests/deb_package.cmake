@@ -22,6 +22,7 @@ set(expected
   usr/${AUDIO_MODULE}
   usr/${PROXY_HELPER}
   usr/share/applications/${APP_ID}.desktop
+  usr/share/bash-completion/completions/traduttore
   usr/share/doc/traduttore/changelog.Debian.gz
   usr/share/doc/traduttore/copyright
   usr/share/icons/hicolor/128x128/apps/${APP_ID}.png

@@ -24,6 +24,12 @@ if(WIN32)
   return()
 endif()
 
+# The bash completion, run in bash against the built program's language list.
+add_test(NAME tst_bash_completion
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tst_bash_completion.sh $<TARGET_FILE:traduttore>
+          ${PROJECT_SOURCE_DIR}/data/traduttore.bash-completion)
+set_tests_properties(tst_bash_completion PROPERTIES LABELS "desktop;linux_only" TIMEOUT 60)
+
 # Desktop integration, checked on real installs into temporary DESTDIRs.
 set(desktop_stage ${CMAKE_CURRENT_BINARY_DIR}/desktop-stage)
 set(desktop_share ${desktop_stage}/usr/share)

@@ -22,6 +22,7 @@ function(expect_install prefix)
     ${root}/${AUDIO_MODULE}
     ${root}/${PROXY_HELPER}
     ${root}/share/applications/${APP_ID}.desktop
+    ${root}/share/bash-completion/completions/traduttore
     ${root}/share/icons/hicolor/128x128/apps/${APP_ID}.png
     ${root}/share/icons/hicolor/48x48/apps/${APP_ID}.png
     ${root}/share/icons/hicolor/scalable/apps/${APP_ID}.svg

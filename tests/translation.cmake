@@ -12,3 +12,11 @@ traduttore_add_test(tst_libretranslate_client SOURCES tst_libretranslate_client.
 traduttore_add_test(tst_translation_engines SOURCES tst_translation_engines.cpp)
 # The *_proxy variables are libproxy's; Windows reads its own settings.
 traduttore_add_test(tst_system_proxy SOURCES tst_system_proxy.cpp LINUX_ONLY)
+# The program translating in a terminal, run as a process against the fakes.
+traduttore_add_test(tst_terminal_translation SOURCES tst_terminal_translation.cpp LABELS shell
+  TIMEOUT 120)
+target_compile_definitions(tst_terminal_translation PRIVATE BUILT_PROGRAM="$<TARGET_FILE:traduttore>")
+add_dependencies(tst_terminal_translation traduttore)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  target_link_libraries(tst_terminal_translation PRIVATE util)
+endif()

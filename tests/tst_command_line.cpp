@@ -112,6 +112,17 @@ void TestCommandLine::answered_without_display_data()
     QTest::newRow("toolkit option without its value")
         << QStringList{"-platform"} << 2 << QByteArray()
         << QByteArray("traduttore: l'opzione \"-platform\" richiede un valore\n");
+#ifndef Q_OS_WIN
+    // The window itself, which needs a display: said in Italian, not aborted.
+    const QByteArray no_display =
+        "traduttore: non c'\xC3\xA8 uno schermo su cui aprire la finestra (nessun display "
+        "grafico raggiungibile).\nPer tradurre dal terminale: traduttore --to LINGUA TESTO (vedi "
+        "\"traduttore --help\").\n";
+    QTest::newRow("a file to open in the window")
+        << QStringList{"lettera.txt"} << 2 << QByteArray() << no_display;
+    QTest::newRow("the window on a display that does not answer")
+        << QStringList{"-display", ":8137"} << 2 << QByteArray() << no_display;
+#endif
 }
 
 void TestCommandLine::answered_without_display()
@@ -138,6 +149,9 @@ void TestCommandLine::answered_without_display()
     QVERIFY2(output.startsWith(output_starts), output);
     QCOMPARE(output.isEmpty(), output_starts.isEmpty());
     QVERIFY2(errors.startsWith(error_starts), errors);
+    // Nothing of the toolkit's own before or after the sentence on the display.
+    if (error_starts.endsWith("--help\").\n"))
+        QCOMPARE(errors, error_starts);
     QCOMPARE(errors.isEmpty(), error_starts.isEmpty());
 }
 

@@ -10,6 +10,8 @@ private slots:
     void names_and_codes_are_unique();
     void lookup_data();
     void lookup();
+    void service_codes_data();
+    void service_codes();
 };
 
 void TestLanguageCatalog::order_and_count()
@@ -86,6 +88,46 @@ void TestLanguageCatalog::lookup()
         QVERIFY(found.has_value());
         QCOMPARE(*found, code);
     }
+}
+
+void TestLanguageCatalog::service_codes_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<QString>("catalogue"); // null: not in the catalogue
+
+    QTest::newRow("the catalogue's own") << "fr"
+                                         << "fr";
+    QTest::newRow("Google's Chinese") << "zh-CN"
+                                      << "zh-cn";
+    QTest::newRow("Google's legacy Hebrew") << "iw"
+                                            << "iw";
+    QTest::newRow("Hebrew as ISO writes it") << "he"
+                                             << "iw";
+    QTest::newRow("Javanese as ISO writes it") << "jv"
+                                               << "jw";
+    QTest::newRow("LibreTranslate's old Chinese") << "zt"
+                                                  << "zh-tw";
+    QTest::newRow("LibreTranslate's new Chinese") << "zh-Hans"
+                                                  << "zh-cn";
+    QTest::newRow("Norwegian Bokmål") << "nb"
+                                      << "no";
+    QTest::newRow("Filipino") << "fil"
+                              << "tl";
+    QTest::newRow("Brazilian Portuguese") << "pt-BR"
+                                          << "pt";
+    QTest::newRow("three letters") << "HAW"
+                                   << "haw";
+    QTest::newRow("unknown") << "xx" << QString();
+    QTest::newRow("empty") << "" << QString();
+}
+
+void TestLanguageCatalog::service_codes()
+{
+    QFETCH(QString, service);
+    QFETCH(QString, catalogue);
+    const QString code = catalogue_code_for(service);
+    QCOMPARE(code, catalogue);
+    QCOMPARE(code.isNull(), catalogue.isNull());
 }
 
 QTEST_APPLESS_MAIN(TestLanguageCatalog)

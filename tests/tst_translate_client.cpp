@@ -19,6 +19,9 @@ private slots:
     void walk_data();
     void walk();
     void working_route_is_remembered();
+    void blocked_route_is_not_asked_again_in_the_job();
+    void detected_language_data();
+    void detected_language();
     void client_setting_from_environment();
     void stalled_server_times_out();
     void refused_port();
@@ -57,18 +60,24 @@ std::unique_ptr<GoogleTranslateClient> fresh_client(TranslateSettings settings,
 }
 
 // The keyless service's two hosts, as two loopback servers.
+// The two keyless hosts and the translate_a/t route ("t").
 struct TwoHosts {
     explicit TwoHosts(const Blocks &blocks)
         : blocks(blocks)
         , api([this](const HttpRequest &r) { return answer(QStringLiteral("api"), r); })
         , site([this](const HttpRequest &r) { return answer(QStringLiteral("site"), r); })
+        , t([this](const HttpRequest &r) { return answer(QStringLiteral("t"), r); })
     {
     }
 
     HttpResponse answer(const QString &host, const HttpRequest &request)
     {
-        asked.append(fake_google::web_route(host, request));
-        return fake_google::web_answer_by_route(host, request, blocks);
+        const QString route = fake_google::web_route(host, request);
+        asked.append(route);
+        const HttpResponse response = fake_google::web_answer_by_route(host, request, blocks);
+        if (answered_once.contains(route))
+            blocks.insert(route, 429);
+        return response;
     }
 
     TranslateSettings settings() const
@@ -76,13 +85,16 @@ struct TwoHosts {
         TranslateSettings s;
         s.web_endpoints = {api.url(QStringLiteral("/translate_a/single")),
                            site.url(QStringLiteral("/translate_a/single"))};
+        s.web_t_endpoint = t.url(QStringLiteral("/translate_a/t"));
         return s;
     }
 
     Blocks blocks;
-    QStringList asked; // "HOST CLIENT METHOD" in the order the hosts saw them
+    QStringList answered_once; // routes blocked once they have answered
+    QStringList asked;         // "HOST CLIENT METHOD" in the order the hosts saw them
     FakeHttpServer api;
     FakeHttpServer site;
+    FakeHttpServer t;
 };
 
 TranslateSettings web_settings(const FakeHttpServer &server)
@@ -276,7 +288,7 @@ void TestTranslateClient::failures()
 
 void TestTranslateClient::walk_data()
 {
-    QTest::addColumn<bool>("one_endpoint");   // TRADUTTORE_TRANSLATE_URL names the api host
+    QTest::addColumn<bool>("one_endpoint");   // TRADUTTORE_TRANSLATE_URL names the first host asked
     QTest::addColumn<QStringList>("setting"); // client ids; empty: the default order
     QTest::addColumn<int>("length");          // of the text: over about 1,800 goes as POST
     QTest::addColumn<Blocks>("blocks");       // "HOST CLIENT METHOD" -> block page status
@@ -294,7 +306,8 @@ void TestTranslateClient::walk_data()
                            "site dict-chrome-ex GET",
                            "site at GET",
                            "api gtx GET",
-                           "site gtx GET"};
+                           "site gtx GET",
+                           "t dict-chrome-ex GET"};
     Blocks every;
     for (const QString &route : walk)
         every.insert(route, 429);
@@ -314,12 +327,33 @@ void TestTranslateClient::walk_data()
         << false << defaults << 4
         << Blocks{{walk[0], 429}, {walk[1], 429}, {walk[2], 429}, {walk[3], 429}} << walk.mid(0, 5)
         << "tradotto da api gtx GET";
-    QTest::newRow("gtx on the site host last")
+    QTest::newRow("then gtx on the site host")
         << false << defaults << 4
         << Blocks{{walk[0], 429}, {walk[1], 429}, {walk[2], 429}, {walk[3], 429}, {walk[4], 403}}
-        << walk << "tradotto da site gtx GET";
+        << walk.mid(0, 6) << "tradotto da site gtx GET";
+    QTest::newRow("translate_a/t last")
+        << false << defaults << 4 << Blocks{{walk[0], 429}, {walk[1], 429}, {walk[2], 429},
+                                            {walk[3], 429}, {walk[4], 403}, {walk[5], 503}}
+        << walk << "tradotto da t dict-chrome-ex GET";
     QTest::newRow("every route blocked, each asked once")
         << false << defaults << 4 << every << walk << all_blocked.arg(429);
+    Blocks t_missing = every;
+    t_missing.insert(walk[6], 404);
+    QTest::newRow("translate_a/t failing otherwise after the blocks")
+        << false << defaults << 4 << t_missing << walk
+        << all_blocked.arg(429) +
+               " Nemmeno l'ultima via, 127.0.0.1, ha tradotto il testo: il servizio ha risposto "
+               "con l'errore HTTP 404.";
+    // translate_a/t takes no POST: the text goes in GETs short enough for it.
+    Blocks every_post;
+    QStringList posts;
+    for (const QString &route : walk.mid(0, 6)) {
+        posts.append(QString(route).replace(QStringLiteral("GET"), QStringLiteral("POST")));
+        every_post.insert(posts.last(), 429);
+    }
+    QTest::newRow("a long text on translate_a/t in several GETs")
+        << false << defaults << 3000 << every_post << posts + QStringList{walk[6], walk[6]}
+        << QStringLiteral("tradotto da t dict-chrome-ex GET").repeated(2);
     QTest::newRow("a long text walks with POST")
         << false << defaults << 3000
         << Blocks{{"api dict-chrome-ex POST", 429}, {"api at POST", 429}}
@@ -335,7 +369,15 @@ void TestTranslateClient::walk_data()
         << "tradotto da api webapp GET";
     QTest::newRow("one id set, blocked on both hosts")
         << false << QStringList{"gtx"} << 4 << Blocks{{"api gtx GET", 429}, {"site gtx GET", 503}}
-        << QStringList{"api gtx GET", "site gtx GET"} << all_blocked.arg(503);
+        << QStringList{"api gtx GET", "site gtx GET", walk[6]}
+        << "tradotto da t dict-chrome-ex GET";
+    QTest::newRow("one id set, every route blocked")
+        << false << QStringList{"gtx"} << 4
+        << Blocks{{"api gtx GET", 429}, {"site gtx GET", 503}, {walk[6], 403}}
+        << QStringList{"api gtx GET", "site gtx GET", walk[6]} << all_blocked.arg(403);
+    QTest::newRow("the translate_a/t endpoint set alone")
+        << true << defaults << 4 << Blocks{} << QStringList{walk[6]}
+        << "tradotto da t dict-chrome-ex GET";
     QTest::newRow("one endpoint set: only the ids vary")
         << true << defaults << 4 << Blocks{{walk[0], 429}, {walk[1], 429}}
         << QStringList{"api dict-chrome-ex GET", "api at GET", "api gtx GET"}
@@ -358,7 +400,9 @@ void TestTranslateClient::walk()
     TwoHosts hosts(blocks);
     TranslateSettings settings = hosts.settings();
     if (one_endpoint)
-        settings.url = hosts.api.url(QStringLiteral("/translate_a/single"));
+        settings.url = asked.constFirst().startsWith(u't')
+                           ? hosts.t.url(QStringLiteral("/translate_a/t"))
+                           : hosts.api.url(QStringLiteral("/translate_a/single"));
     if (!setting.isEmpty())
         settings.web_clients = setting;
     const auto client = fresh_client(settings);
@@ -405,6 +449,56 @@ void TestTranslateClient::working_route_is_remembered()
     }
     QCOMPARE(hosts.asked, (QStringList{"site dict-chrome-ex GET", "api dict-chrome-ex GET",
                                        "api at GET", "site at GET"}));
+}
+
+void TestTranslateClient::blocked_route_is_not_asked_again_in_the_job()
+{
+    // Each of the first two routes answers one chunk and then blocks.
+    TwoHosts hosts({});
+    hosts.answered_once = {"api dict-chrome-ex POST", "api at POST"};
+    const auto client = fresh_client(hosts.settings());
+    for (int chunk = 0; chunk < 3; ++chunk) {
+        const TranslationResult reply = client->translate(QString(3000, u'a'), "it", "en");
+        QVERIFY2(reply.ok(), qPrintable(reply.error()));
+    }
+    // The third chunk starts with the route that worked last and, that one
+    // blocking, goes on without asking the route blocked before.
+    QCOMPARE(hosts.asked, (QStringList{"api dict-chrome-ex POST", "api dict-chrome-ex POST",
+                                       "api at POST", "api at POST", "site dict-chrome-ex POST"}));
+}
+
+void TestTranslateClient::detected_language_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("detected");
+
+    QTest::newRow("translate_a/single names it in [2]")
+        << "/translate_a/single" << QByteArray(R"([[["Hello","Ciao"]],null,"it"])") << "it";
+    QTest::newRow("translate_a/t names it beside the text")
+        << "/translate_a/t" << QByteArray(R"([["Hello","zh-CN"]])") << "zh-cn";
+    QTest::newRow("a code the catalogue writes otherwise")
+        << "/translate_a/t" << QByteArray(R"([["Hello","he"]])") << "iw";
+    QTest::newRow("a code the catalogue lacks")
+        << "/translate_a/t" << QByteArray(R"([["Hello","xx-Zz"]])") << "xx-Zz";
+    QTest::newRow("none named") << "/translate_a/t" << QByteArray(R"(["Hello"])") << "";
+}
+
+void TestTranslateClient::detected_language()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, detected);
+    FakeHttpServer server([&](const HttpRequest &) { return HttpResponse{200, answer}; });
+    TranslateSettings settings = web_settings(server);
+    settings.url = server.url(path);
+    const auto client = fresh_client(settings);
+    const TranslationResult reply = client->translate("ciao", "auto", "en");
+    QVERIFY2(reply.ok(), qPrintable(reply.error()));
+    QCOMPARE(*reply, QStringLiteral("Hello"));
+    QCOMPARE(client->detected_language(), detected);
+    const QUrlQuery query(QUrl(QString::fromLatin1(server.requests().first().target)));
+    QCOMPARE(query.queryItemValue("sl"), QStringLiteral("auto"));
 }
 
 void TestTranslateClient::client_setting_from_environment()
@@ -588,10 +682,16 @@ void TestTranslateClient::default_walk_order()
     QCOMPARE(seen,
              (QStringList{"translate.googleapis.com dict-chrome-ex", "translate.googleapis.com at",
                           "translate.google.com dict-chrome-ex", "translate.google.com at",
-                          "translate.googleapis.com gtx", "translate.google.com gtx"}));
-    for (const WebRoute &route : routes)
+                          "translate.googleapis.com gtx", "translate.google.com gtx",
+                          "clients5.google.com dict-chrome-ex"}));
+    for (const WebRoute &route : routes.first(6)) {
         QCOMPARE(route.endpoint.toString(QUrl::RemoveQuery),
                  QStringLiteral("https://%1/translate_a/single").arg(route.endpoint.host()));
+        QCOMPARE(route.api, WebApi::Single);
+    }
+    QCOMPARE(routes.last().endpoint.toString(),
+             QStringLiteral("https://clients5.google.com/translate_a/t"));
+    QCOMPARE(routes.last().api, WebApi::T);
 }
 
 void TestTranslateClient::failing_chunk_stops_the_job()

@@ -9,6 +9,10 @@ class TestTranslateProtocol : public QObject {
 private slots:
     void web_answers_data();
     void web_answers();
+    void web_t_answers_data();
+    void web_t_answers();
+    void web_t_requests_data();
+    void web_t_requests();
     void cloud_answers_data();
     void cloud_answers();
     void http_failures_data();
@@ -235,6 +239,113 @@ void TestTranslateProtocol::http_failures()
         QVERIFY2(!message.contains(u"imposta una chiave"), qPrintable(message));
 }
 
+void TestTranslateProtocol::web_t_answers_data()
+{
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("detected");
+
+    QTest::newRow("a string per q")
+        << QStringLiteral("ciao") << QByteArray(R"(["Hello"])") << true << "Hello"
+        << "";
+    QTest::newRow("with sl=auto, text and language")
+        << QStringLiteral("ciao") << QByteArray(R"([["Hello","it"]])") << true << "Hello"
+        << "it";
+    QTest::newRow("entries joined in order, the first language kept")
+        << QStringLiteral("ciao") << QByteArray(R"([["A ","it"],["B","fr"],"C"])") << true << "A BC"
+        << "it";
+    QTest::newRow("blanks may come back as nothing")
+        << QStringLiteral(" \n") << QByteArray(R"([""])") << true << ""
+        << "";
+    QTest::newRow("nothing for a text")
+        << QStringLiteral("ciao") << QByteArray(R"([])") << false << ""
+        << "";
+    QTest::newRow("an empty string for a text")
+        << QStringLiteral("ciao") << QByteArray(R"([["","it"]])") << false << ""
+        << "";
+    QTest::newRow("an entry without text")
+        << QStringLiteral("ciao") << QByteArray(R"([[null,"it"]])") << false << ""
+        << "";
+    QTest::newRow("a number") << QStringLiteral("ciao") << QByteArray(R"([42])") << false << ""
+                              << "";
+    QTest::newRow("the single endpoint's shape")
+        << QStringLiteral("ciao") << QByteArray(R"([[["Hello","ciao"]],null,"it"])") << false << ""
+        << "";
+    QTest::newRow("an object") << QStringLiteral("ciao") << QByteArray(R"({"text":"Hello"})")
+                               << false << ""
+                               << "";
+    QTest::newRow("block page") << QStringLiteral("ciao")
+                                << QByteArray("<html>unusual traffic</html>") << false << ""
+                                << "";
+}
+
+void TestTranslateProtocol::web_t_answers()
+{
+    QFETCH(QString, sent);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, ok);
+    QFETCH(QString, text);
+    QFETCH(QString, detected);
+    QString language = QStringLiteral("unset");
+    const TranslationResult parsed = parse_web_t_answer(body, sent, &language);
+    QCOMPARE(parsed.ok(), ok);
+    if (!ok) {
+        QVERIFY(parsed.error().startsWith(
+            QStringLiteral("il servizio ha dato una risposta non valida")));
+        return;
+    }
+    QCOMPARE(*parsed, text);
+    QCOMPARE(language, detected);
+}
+
+void TestTranslateProtocol::web_t_requests_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("pieces"); // as few as the URL's limit allows
+
+    QTest::newRow("a short text, one GET") << QStringLiteral("ciao & a+b = c") << "auto" << 1;
+    QTest::newRow("sentences too long for one URL")
+        << QStringLiteral("Una frase di prova. ").repeated(200) << "it" << 4;
+    QTest::newRow("CJK, nine bytes a character")
+        << QString::fromUtf8("日本語の文です。").repeated(120) << "ja" << 5;
+    QTest::newRow("one word longer than a URL") << QString(4000, u'x') << "it" << 3;
+}
+
+void TestTranslateProtocol::web_t_requests()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, from);
+    QFETCH(int, pieces);
+
+    const TranslateSettings settings;
+    const WebRoute route = web_routes(settings).last();
+    QCOMPARE(route.api, WebApi::T);
+    const QStringList cut = web_get_pieces(settings, text, from, "zh-cn", route);
+    QCOMPARE(cut.size(), pieces);
+    QCOMPARE(cut.join(QString()), text);
+    for (const QString &piece : cut) {
+        const TranslateRequest request =
+            build_translate_request(settings, piece, from, "zh-cn", route);
+        QVERIFY(!request.post);
+        QVERIFY(request.body.isEmpty());
+        QVERIFY(request.url.toEncoded().size() <= kMaxGetUrlBytes);
+        QCOMPARE(request.url.toString(QUrl::RemoveQuery),
+                 QStringLiteral("https://clients5.google.com/translate_a/t"));
+        const QUrlQuery query(request.url);
+        QCOMPARE(query.queryItemValue("client"), QStringLiteral("dict-chrome-ex"));
+        QCOMPARE(query.queryItemValue("sl"), from);
+        QCOMPARE(query.queryItemValue("tl"), QStringLiteral("zh-CN"));
+        QVERIFY(!query.hasQueryItem("dt"));
+        QCOMPARE(query.queryItemValue("q", QUrl::FullyDecoded), piece);
+        // Cut at a sentence's end where there is one.
+        if (text.contains(u'.') && piece != cut.last())
+            QVERIFY2(piece.endsWith(QStringLiteral(". ")), qPrintable(piece.right(10)));
+    }
+}
+
 void TestTranslateProtocol::web_request_method_data()
 {
     QTest::addColumn<QString>("text");
@@ -296,6 +407,11 @@ void TestTranslateProtocol::cloud_request_has_no_key_in_url()
     QCOMPARE(form_value(request.body, "target"), QStringLiteral("jw"));
     QCOMPARE(form_value(request.body, "format"), QStringLiteral("text"));
     QCOMPARE(form_value(request.body, "q"), QStringLiteral("ciao"));
+
+    // The language to be found by the service: no source at all.
+    const TranslateRequest detect = build_translate_request(settings, "ciao", "auto", "en");
+    QVERIFY(!QUrlQuery(QString::fromUtf8(detect.body)).hasQueryItem("source"));
+    QCOMPARE(form_value(detect.body, "target"), QStringLiteral("en"));
 }
 
 void TestTranslateProtocol::chinese_codes_are_mapped()

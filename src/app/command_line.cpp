@@ -1,9 +1,13 @@
 #include "command_line.h"
 
 #include "console.h"
+#include "terminal_translation.h"
+#include "translation/language_catalog.h"
+#include "translation/translation_client.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QMap>
 
 namespace {
 
@@ -23,14 +27,30 @@ QString help_text(const QString &program)
 {
     return QStringLiteral(
                "Uso: %1 [opzioni] [file]\n"
+               "     %1 --to LINGUA [--from LINGUA] [--file FILE | TESTO...]\n"
+               "     %1 --list-languages\n"
                "Traduce testi tra 103 lingue, li detta al microfono e legge ad alta voce la "
                "traduzione.\n"
                "Un file di testo UTF-8 indicato sulla riga di comando viene caricato nel campo "
                "di testo.\n"
+               "Con --to traduce dal terminale, senza finestra: il testo viene dagli argomenti,\n"
+               "da --file o dallo standard input; la traduzione va sullo standard output, gli\n"
+               "errori sullo standard error.\n"
                "\n"
                "Opzioni:\n"
-               "  -h, --help     Mostra questo aiuto ed esce.\n"
-               "  -v, --version  Mostra la versione ed esce.\n"
+               "  -h, --help            Mostra questo aiuto ed esce.\n"
+               "  -v, --version         Mostra la versione ed esce.\n"
+               "  -t, --to LINGUA       Traduce nella LINGUA e scrive la traduzione.\n"
+               "  -s, --from LINGUA     La lingua del testo (se manca: italiano); con \"auto\" "
+               "la\n"
+               "                        riconosce il servizio, che la scrive sullo standard "
+               "error.\n"
+               "      --file FILE       Traduce il file di testo UTF-8 FILE.\n"
+               "      --list-languages  Elenca le lingue, codice e nome, una per riga.\n"
+               "\n"
+               "Una LINGUA è un codice (en, zh-cn) o un nome italiano (inglese), in maiuscole o\n"
+               "minuscole. Stato di uscita: 0 tradotto, 1 traduzione non riuscita, 2 riga di\n"
+               "comando errata, 130 interrotto (Ctrl+C).\n"
                "\n"
                "Sono accettate anche le opzioni standard di Qt (per esempio -platform, -style).\n"
                "Le chiavi dei servizi vengono dalle variabili d'ambiente "
@@ -100,11 +120,29 @@ bool is_toolkit_option_with_joined_value(QStringView name)
     return name == u"style" || name == u"stylesheet" || name == u"qmljsdebugger";
 }
 
+// The program's options that take a value, as "--to LINGUA" or "--to=LINGUA".
+enum class ValueOption { To, From, File };
+
+std::optional<ValueOption> value_option(QStringView name)
+{
+    if (name == u"t" || name == u"to")
+        return ValueOption::To;
+    if (name == u"s" || name == u"from")
+        return ValueOption::From;
+    if (name == u"file")
+        return ValueOption::File;
+    return std::nullopt;
+}
+
 struct Walk {
     bool help = false;
     bool version = false;
-    QString problem; // the first one met
+    bool list_languages = false;
+    QMap<ValueOption, QString> values; // the last one given of each
+    QString problem;                   // the first one met
     QStringList positional;
+
+    bool terminal() const { return list_languages || !values.isEmpty(); }
 };
 
 Walk walk(const QStringList &arguments)
@@ -129,6 +167,15 @@ Walk walk(const QStringList &arguments)
         const qsizetype equals = option.indexOf(u'=');
         const QStringView name = equals < 0 ? option : option.left(equals);
         const QString typed = argument.left(argument.size() - option.size() + name.size());
+        if (const std::optional<ValueOption> valued = value_option(name)) {
+            if (equals >= 0)
+                seen.values.insert(*valued, option.mid(equals + 1).toString());
+            else if (i + 1 < arguments.size())
+                seen.values.insert(*valued, arguments[++i]);
+            else
+                note(QStringLiteral("l'opzione \"%1\" richiede un valore").arg(typed));
+            continue;
+        }
         if (equals >= 0) {
             if (!is_toolkit_option_with_joined_value(name))
                 note(QStringLiteral("opzione sconosciuta \"%1\"").arg(typed));
@@ -138,6 +185,8 @@ Walk walk(const QStringList &arguments)
             seen.help = true;
         } else if (name == u"v" || name == u"version") {
             seen.version = true;
+        } else if (name == u"list-languages") {
+            seen.list_languages = true;
         } else if (is_toolkit_flag(name)) {
         } else if (is_toolkit_option_with_value(name)) {
             if (++i >= arguments.size())
@@ -152,6 +201,81 @@ Walk walk(const QStringList &arguments)
 void print(const CommandLineOutcome &outcome)
 {
     show_command_line_answer(outcome.standard_output, outcome.standard_error);
+}
+
+QString language_list()
+{
+    const LanguageCodes codes = make_language_codes();
+    QString list;
+    for (const QString &name : make_language_names())
+        list += codes.value(name) + u'\t' + name + u'\n';
+    return list;
+}
+
+// A catalogue code, or a name of the catalogue, in any case.
+std::optional<QString> language_code(const QString &typed)
+{
+    const QString wanted = typed.trimmed().toLower();
+    if (!language_name_for_code(wanted).isNull())
+        return wanted;
+    const LanguageCodes codes = make_language_codes();
+    for (auto it = codes.constBegin(); it != codes.constEnd(); ++it) {
+        if (it.key().toLower() == wanted)
+            return it.value();
+    }
+    return std::nullopt;
+}
+
+CommandLineOutcome terminal_outcome(const QString &program, const Walk &seen)
+{
+    CommandLineOutcome outcome;
+    if (seen.list_languages) {
+        outcome.exit_status = 0;
+        outcome.standard_output = language_list();
+        return outcome;
+    }
+    const auto unknown = [&program](const QString &typed) {
+        return usage_error(program, QStringLiteral("lingua sconosciuta \"%1\" (l'elenco: \"%2 "
+                                                   "--list-languages\")")
+                                        .arg(typed, program));
+    };
+    if (!seen.values.contains(ValueOption::To))
+        return usage_error(program,
+                           QStringLiteral("manca la lingua di destinazione (--to LINGUA)"));
+    TerminalRequest request;
+    const QString to = seen.values.value(ValueOption::To);
+    if (to.trimmed().toLower() == QLatin1StringView(kDetectSourceLanguage))
+        return usage_error(program,
+                           QStringLiteral("\"auto\" vale solo per la lingua di origine (--from)"));
+    const std::optional<QString> to_code = language_code(to);
+    if (!to_code)
+        return unknown(to);
+    request.to = *to_code;
+    request.from = QStringLiteral("it");
+    if (seen.values.contains(ValueOption::From)) {
+        const QString from = seen.values.value(ValueOption::From);
+        if (from.trimmed().toLower() == QLatin1StringView(kDetectSourceLanguage)) {
+            request.from = QString::fromLatin1(kDetectSourceLanguage);
+        } else {
+            const std::optional<QString> from_code = language_code(from);
+            if (!from_code)
+                return unknown(from);
+            request.from = *from_code;
+        }
+    }
+    if (seen.values.contains(ValueOption::File)) {
+        if (!seen.positional.isEmpty())
+            return usage_error(program, QStringLiteral("argomento inatteso \"%1\" (il testo viene "
+                                                       "da --file)")
+                                            .arg(seen.positional.constFirst()));
+        request.source = TerminalRequest::Source::File;
+        request.file = seen.values.value(ValueOption::File);
+    } else if (!seen.positional.isEmpty()) {
+        request.source = TerminalRequest::Source::Words;
+        request.words = seen.positional;
+    }
+    outcome.terminal = request;
+    return outcome;
 }
 
 } // namespace
@@ -179,6 +303,8 @@ CommandLineOutcome parse_command_line(const QStringList &arguments)
             QStringLiteral("%1 %2\n").arg(program, QStringLiteral(TRADUTTORE_VERSION));
         return outcome;
     }
+    if (seen.terminal())
+        return terminal_outcome(program, seen);
     outcome.files = seen.positional;
     return outcome;
 }
@@ -191,6 +317,8 @@ std::optional<int> answer_command_line(int argc, char *argv[])
     const CommandLineOutcome outcome = parse_command_line(arguments);
     if (outcome.exit_status)
         print(outcome);
+    else if (outcome.terminal)
+        return translate_in_terminal(argc, argv);
     return outcome.exit_status;
 }
 

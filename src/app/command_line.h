@@ -4,16 +4,30 @@
 #include <QStringList>
 #include <optional>
 
+// A translation asked for on the command line (--to), made without a window.
+struct TerminalRequest {
+    QString from; // a catalogue code, or kDetectSourceLanguage
+    QString to;   // a catalogue code
+    // Where the text comes from: the words on the line, joined by blanks; else
+    // the file; else standard input.
+    enum class Source { Words, File, StandardInput };
+    Source source = Source::StandardInput;
+    QStringList words;
+    QString file;
+};
+
 // What the command line asks for.
 struct CommandLineOutcome {
-    // Set when the program must end without a window: 0 after --help or
-    // --version, 2 after an unknown option, an option without its value or an
-    // argument after --version.
+    // Set when the program must end without a window: 0 after --help,
+    // --version or --list-languages, 2 after an unknown option, an option
+    // without its value, an unknown language or an argument after --version.
     std::optional<int> exit_status;
     QString standard_output;
     QString standard_error;
-    // Otherwise: the files named on the line, in order (the window loads the
-    // first and refuses more than one).
+    // Otherwise a translation in the terminal, when asked for;
+    std::optional<TerminalRequest> terminal;
+    // else the files named on the line, in order (the window loads the first
+    // and refuses more than one).
     QStringList files;
 };
 
@@ -22,7 +36,8 @@ struct CommandLineOutcome {
 CommandLineOutcome parse_command_line(const QStringList &arguments);
 
 // Before the application object exists: prints the help, the version or the
-// refusal and returns its exit status; nullopt when the window is to open.
+// refusal, or makes the translation asked for, and returns the exit status;
+// nullopt when the window is to open.
 std::optional<int> answer_command_line(int argc, char *argv[]);
 
 // Once the application object exists: the files named on the line.

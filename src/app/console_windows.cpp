@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <io.h>
+#include <mutex>
 #include <windows.h>
 
 namespace {
@@ -32,6 +33,7 @@ bool is_console(HANDLE handle)
 }
 
 // A console takes UTF-16 whatever its code page; anything else gets UTF-8.
+// Written to the end: a pipe may take less than asked at a time.
 bool write_text(DWORD which, const QString &text)
 {
     if (text.isEmpty())
@@ -39,13 +41,68 @@ bool write_text(DWORD which, const QString &text)
     const HANDLE handle = usable_handle(which);
     if (!handle)
         return false;
-    DWORD written = 0;
     if (is_console(handle)) {
         const std::wstring wide = text.toStdWString();
-        return WriteConsoleW(handle, wide.data(), DWORD(wide.size()), &written, nullptr);
+        for (size_t done = 0; done < wide.size();) {
+            DWORD written = 0;
+            if (!WriteConsoleW(handle, wide.data() + done, DWORD(wide.size() - done), &written,
+                               nullptr) ||
+                written == 0)
+                return false;
+            done += written;
+        }
+        return true;
     }
     const QByteArray bytes = text.toUtf8();
-    return WriteFile(handle, bytes.constData(), DWORD(bytes.size()), &written, nullptr);
+    for (qsizetype done = 0; done < bytes.size();) {
+        DWORD written = 0;
+        if (!WriteFile(handle, bytes.constData() + done, DWORD(bytes.size() - done), &written,
+                       nullptr) ||
+            written == 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
+// Held while the translation is written, so that Ctrl+C never cuts it.
+std::mutex g_output;
+int g_interrupt_status = 130;
+bool g_interrupt_newline = false;
+
+BOOL WINAPI on_console_event(DWORD event)
+{
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+        return FALSE;
+    // Runs on a thread of its own: the translation being written is let end.
+    const std::lock_guard lock(g_output);
+    if (g_interrupt_newline)
+        write_text(STD_ERROR_HANDLE, QStringLiteral("\n"));
+    TerminateProcess(GetCurrentProcess(), UINT(g_interrupt_status));
+    return TRUE;
+}
+
+// A console's input as the user typed it, to the end (Ctrl+Z), as UTF-8.
+std::optional<QByteArray> read_console(HANDLE handle, qint64 max_bytes)
+{
+    QString text;
+    wchar_t buffer[4096];
+    while (text.size() <= max_bytes) {
+        DWORD got = 0;
+        if (!ReadConsoleW(handle, buffer, DWORD(std::size(buffer)), &got, nullptr))
+            return std::nullopt;
+        if (got == 0)
+            break;
+        const QString piece = QString::fromWCharArray(buffer, qsizetype(got));
+        const qsizetype end = piece.indexOf(QChar(0x1A));
+        text += end < 0 ? piece : piece.left(end);
+        if (end >= 0)
+            break;
+    }
+    QByteArray bytes = text.toUtf8();
+    if (bytes.size() > max_bytes + 1)
+        bytes.truncate(max_bytes + 1);
+    return bytes;
 }
 
 } // namespace
@@ -70,6 +127,60 @@ void show_command_line_answer(const QString &output, const QString &error)
     const std::wstring wide = text.toStdWString();
     MessageBoxW(nullptr, wide.c_str(), L"Traduttore",
                 MB_OK | (error.isEmpty() ? MB_ICONINFORMATION : MB_ICONWARNING));
+}
+
+bool write_output_text(const QString &text)
+{
+    const std::lock_guard lock(g_output);
+    return write_text(STD_OUTPUT_HANDLE, text);
+}
+
+void write_error_text(const QString &text)
+{
+    write_text(STD_ERROR_HANDLE, text);
+}
+
+bool standard_error_is_terminal()
+{
+    return is_console(usable_handle(STD_ERROR_HANDLE));
+}
+
+std::optional<QByteArray> read_standard_input(qint64 max_bytes)
+{
+    HANDLE handle = GetStdHandle(STD_INPUT_HANDLE);
+    if (!handle || handle == INVALID_HANDLE_VALUE) {
+        // A windowed program started from a console gets none of its own.
+        usable_handle(STD_OUTPUT_HANDLE);
+        handle = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            return QByteArray();
+    }
+    if (is_console(handle))
+        return read_console(handle, max_bytes);
+    QByteArray bytes;
+    char buffer[65536];
+    while (bytes.size() <= max_bytes) {
+        DWORD got = 0;
+        if (!ReadFile(handle, buffer, DWORD(sizeof buffer), &got, nullptr)) {
+            if (GetLastError() == ERROR_BROKEN_PIPE)
+                break; // the writing end closed: the end of the input
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        bytes.append(buffer, qsizetype(got));
+    }
+    if (bytes.size() > max_bytes + 1)
+        bytes.truncate(max_bytes + 1);
+    return bytes;
+}
+
+void end_on_interrupt(int status)
+{
+    g_interrupt_status = status;
+    g_interrupt_newline = standard_error_is_terminal();
+    SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
 void end_process_at_once(int status)

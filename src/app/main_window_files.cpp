@@ -9,17 +9,6 @@
 #include <QMessageBox>
 #include <cstdio>
 
-namespace {
-
-QString load_failure_text(const Failure<FileFailure> &failure)
-{
-    if (failure.kind == FileFailure::NotFound)
-        return QStringLiteral("File non trovato.");
-    return QStringLiteral("Errore nella lettura del file: %1").arg(failure.message);
-}
-
-} // namespace
-
 void MainWindow::load_text_from_file()
 {
     const QString path =
@@ -40,11 +29,7 @@ void MainWindow::load_input_from(const QString &path)
     }
     if (read->size() > kInputTextLimit) {
         show_message_box(this, QMessageBox::Critical, QStringLiteral("Errore"),
-                         QStringLiteral("Il file contiene ") + format_count(read->size()) +
-                             QStringLiteral(" caratteri, ma il campo di testo ne accetta al "
-                                            "massimo ") +
-                             format_count(kInputTextLimit) +
-                             QStringLiteral(": il file non è stato caricato."));
+                         file_refused_text(read->size()));
         return;
     }
     input_text->setText(*read);

@@ -14,10 +14,36 @@
 #include "toolkit_translation.h"
 
 #include <QApplication>
+#include <QStringList>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
 
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+
+namespace {
+
+// What the toolkit says while it looks for a display: held back, since
+// without one its English lines are followed by an abort.
+QStringList g_toolkit_start_messages;
+
+void on_toolkit_start_message(QtMsgType type, const QMessageLogContext &context,
+                              const QString &message)
+{
+    if (type == QtFatalMsg) {
+        std::fputs("traduttore: non c'è uno schermo su cui aprire la finestra (nessun display "
+                   "grafico raggiungibile).\nPer tradurre dal terminale: traduttore --to LINGUA "
+                   "TESTO (vedi \"traduttore --help\").\n",
+                   stderr);
+        std::fflush(stderr);
+        std::_Exit(2);
+    }
+    g_toolkit_start_messages.append(qFormatLogMessage(type, context, message));
+}
+
+} // namespace
 
 int run_program(int argc, char *argv[], const ProgramHooks &hooks)
 {
@@ -33,7 +59,11 @@ int run_program(int argc, char *argv[], const ProgramHooks &hooks)
     // Answered before the application object exists: no display is needed.
     if (const std::optional<int> status = answer_command_line(argc, argv))
         return *status;
+    const QtMessageHandler toolkit_handler = qInstallMessageHandler(on_toolkit_start_message);
     QApplication app(argc, argv);
+    qInstallMessageHandler(toolkit_handler);
+    for (const QString &message : std::exchange(g_toolkit_start_messages, {}))
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
     startup_stamp("application");
     Services services = real_services();
     if (hooks.adjust_services)

@@ -257,3 +257,10 @@ FileResult<void> write_text_file(const QString &name, const QString &text)
         return failure(errno, file);
     return {};
 }
+
+QString load_failure_text(const Failure<FileFailure> &failure)
+{
+    if (failure.kind == FileFailure::NotFound)
+        return QStringLiteral("File non trovato.");
+    return QStringLiteral("Errore nella lettura del file: %1").arg(failure.message);
+}

@@ -31,3 +31,6 @@ qsizetype first_invalid_utf8(QByteArrayView bytes);
 
 // Decodes valid UTF-8, keeping a leading byte-order mark and unifying line ends.
 QString decode_text(QByteArrayView bytes);
+
+// The window's sentence for a file that could not be loaded.
+QString load_failure_text(const Failure<FileFailure> &failure);

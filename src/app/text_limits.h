@@ -29,3 +29,6 @@ QString format_count(qsizetype count);
 
 // The warning for a text refused whole because the input cannot hold it.
 QString input_refused_text();
+
+// The error for a file of count characters, too many for the input.
+QString file_refused_text(qsizetype count);

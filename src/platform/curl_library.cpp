@@ -5,6 +5,14 @@
 #include <mutex>
 #endif
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TRADUTTORE_SANITIZED
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TRADUTTORE_SANITIZED
+#endif
+#endif
+
 #ifdef TRADUTTORE_LOAD_CURL
 
 namespace {
@@ -19,6 +27,13 @@ const CurlLibrary *load()
 {
     // The run-time library's own name; never unloaded.
     QLibrary library(QStringLiteral("curl"), 4);
+#ifndef TRADUTTORE_SANITIZED
+    // Its twenty-odd libraries then resolve their symbols among themselves
+    // first, not through the toolkit's fifty already loaded: the load takes
+    // about 2 ms less. We interpose nothing they need; the sanitizers do, and
+    // refuse such a load.
+    library.setLoadHints(QLibrary::DeepBindHint);
+#endif
     if (!library.load())
         return nullptr;
     static CurlLibrary functions;

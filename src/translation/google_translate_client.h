@@ -6,6 +6,7 @@
 
 #include <QMutex>
 #include <memory>
+#include <optional>
 
 // The keyless route (endpoint and client id) that last got an answer. Later
 // requests start with it, so a blocked route costs one refused request per
@@ -38,16 +39,23 @@ public:
                                    std::shared_ptr<WebClientMemory> memory = nullptr);
     ~GoogleTranslateClient() override;
 
-    // On the keyless endpoint each route is tried at most once, in order,
-    // while the service answers with its block page; nothing is asked again.
+    // On the keyless endpoint the routes are tried in order while the service
+    // answers with its block page; a route that gave it is not asked again by
+    // this client (one job), for any chunk.
     TranslationResult translate(const QString &text, const QString &from,
                                 const QString &to) override;
 
 private:
     TranslationResult attempt(const QString &text, const QString &from, const QString &to,
                               const WebRoute &route);
+    // A translate_a/t route: the text in GETs short enough for it.
+    TranslationResult attempt_by_get(const QString &text, const QString &from, const QString &to,
+                                     const WebRoute &route);
+    void note_detected(const QString &from, const QString &language);
 
     TranslateSettings m_settings;
+    QList<WebRoute> m_blocked;
+    std::optional<Failure<TranslationFailure>> m_last_block;
     HttpLimits m_limits;
     std::shared_ptr<WebClientMemory> m_memory;
     HttpSession m_session;

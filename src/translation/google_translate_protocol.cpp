@@ -1,5 +1,6 @@
 #include "google_translate_protocol.h"
 
+#include "chunking.h"
 #include "platform/google_api_error.h"
 #include "platform/settings.h"
 #include "translation_settings.h"
@@ -9,6 +10,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QUrlQuery>
+#include <algorithm>
 
 namespace {
 
@@ -37,7 +39,13 @@ bool is_blank(const QString &text)
     return text.trimmed().isEmpty();
 }
 
-TranslationResult parse_web(const QByteArray &body, const QString &sent_text)
+void note_detected(QString *detected, const QJsonValue &language)
+{
+    if (detected)
+        *detected = language.isString() ? language.toString() : QString();
+}
+
+TranslationResult parse_web(const QByteArray &body, const QString &sent_text, QString *detected)
 {
     QJsonParseError parse_error{};
     const QJsonDocument doc = QJsonDocument::fromJson(body, &parse_error);
@@ -57,27 +65,24 @@ TranslationResult parse_web(const QByteArray &body, const QString &sent_text)
     }
     if (text.isEmpty() && !is_blank(sent_text))
         return unexpected(QStringLiteral("nessun testo tradotto"));
+    note_detected(detected, doc.array().at(2));
     return text;
 }
 
-TranslationResult parse_cloud(const QByteArray &body, const QString &sent_text)
+TranslationResult parse_cloud(const QByteArray &body, const QString &sent_text, QString *detected)
 {
     QJsonParseError parse_error{};
     const QJsonDocument doc = QJsonDocument::fromJson(body, &parse_error);
     if (parse_error.error != QJsonParseError::NoError)
         return unexpected(QStringLiteral("JSON non leggibile"));
-    const QJsonValue translated = doc.object()
-                                      .value(u"data")
-                                      .toObject()
-                                      .value(u"translations")
-                                      .toArray()
-                                      .at(0)
-                                      .toObject()
-                                      .value(u"translatedText");
+    const QJsonObject first =
+        doc.object().value(u"data").toObject().value(u"translations").toArray().at(0).toObject();
+    const QJsonValue translated = first.value(u"translatedText");
     if (!translated.isString())
         return unexpected(QStringLiteral("testo tradotto mancante"));
     if (translated.toString().isEmpty() && !is_blank(sent_text))
         return unexpected(QStringLiteral("nessun testo tradotto"));
+    note_detected(detected, first.value(u"detectedSourceLanguage"));
     return decode_html_entities(translated.toString());
 }
 
@@ -163,6 +168,8 @@ QList<QUrl> default_web_endpoints()
 
 QList<WebRoute> web_routes(const TranslateSettings &settings)
 {
+    if (!settings.url.isEmpty() && settings.url.path().endsWith(u"/translate_a/t"))
+        return {{settings.url, QString::fromLatin1(kWebTranslateTClient), WebApi::T}};
     const QStringList clients =
         settings.web_clients.isEmpty() ? default_web_clients() : settings.web_clients;
     QList<QUrl> endpoints = settings.web_endpoints;
@@ -177,6 +184,9 @@ QList<WebRoute> web_routes(const TranslateSettings &settings)
     }
     for (const QUrl &endpoint : endpoints)
         routes.append({endpoint, clients.last()});
+    if (settings.url.isEmpty() && !settings.web_t_endpoint.isEmpty())
+        routes.append(
+            {settings.web_t_endpoint, QString::fromLatin1(kWebTranslateTClient), WebApi::T});
     return routes;
 }
 
@@ -189,10 +199,13 @@ TranslateRequest build_translate_request(const TranslateSettings &settings, cons
     const QString target = service_language_code(to);
     if (settings.protocol != TranslateProtocol::Web) {
         request.url = settings.url;
-        request.body = form_encode({{QStringLiteral("q"), text},
-                                    {QStringLiteral("source"), source},
-                                    {QStringLiteral("target"), target},
-                                    {QStringLiteral("format"), QStringLiteral("text")}});
+        QList<std::pair<QString, QString>> fields = {{QStringLiteral("q"), text}};
+        // Without a source, Cloud finds the text's language itself.
+        if (from != QLatin1StringView(kDetectSourceLanguage))
+            fields.append({QStringLiteral("source"), source});
+        fields.append({QStringLiteral("target"), target});
+        fields.append({QStringLiteral("format"), QStringLiteral("text")});
+        request.body = form_encode(fields);
         return request;
     }
 
@@ -202,15 +215,17 @@ TranslateRequest build_translate_request(const TranslateSettings &settings, cons
     query.addQueryItem(QStringLiteral("client"), chosen.client);
     query.addQueryItem(QStringLiteral("sl"), source);
     query.addQueryItem(QStringLiteral("tl"), target);
-    query.addQueryItem(QStringLiteral("dt"), QStringLiteral("t"));
-    query.addQueryItem(QStringLiteral("ie"), QStringLiteral("UTF-8"));
-    query.addQueryItem(QStringLiteral("oe"), QStringLiteral("UTF-8"));
+    if (chosen.api == WebApi::Single) {
+        query.addQueryItem(QStringLiteral("dt"), QStringLiteral("t"));
+        query.addQueryItem(QStringLiteral("ie"), QStringLiteral("UTF-8"));
+        query.addQueryItem(QStringLiteral("oe"), QStringLiteral("UTF-8"));
+    }
     request.url.setQuery(query);
     request.body = form_encode({{QStringLiteral("q"), text}});
 
     // The text fully percent-encoded, so "&", "=" and "+" stay its own.
     const QByteArray get_url = request.url.toEncoded() + '&' + request.body;
-    if (get_url.size() <= kMaxGetUrlBytes) {
+    if (get_url.size() <= kMaxGetUrlBytes || chosen.api == WebApi::T) {
         request.url = QUrl::fromEncoded(get_url, QUrl::StrictMode);
         request.post = false;
         request.body.clear();
@@ -218,11 +233,74 @@ TranslateRequest build_translate_request(const TranslateSettings &settings, cons
     return request;
 }
 
-TranslationResult parse_translate_answer(TranslateProtocol protocol, const QByteArray &body,
-                                         const QString &sent_text)
+namespace {
+
+void add_get_pieces(QStringList &pieces, const TranslateSettings &settings, const QString &text,
+                    const QString &from, const QString &to, const WebRoute &route)
 {
-    return protocol == TranslateProtocol::Web ? parse_web(body, sent_text)
-                                              : parse_cloud(body, sent_text);
+    const qsizetype bytes =
+        build_translate_request(settings, text, from, to, route).url.toEncoded().size();
+    const qsizetype points = text.toUcs4().size();
+    if (bytes <= kMaxGetUrlBytes || points <= 1) {
+        pieces.append(text);
+        return;
+    }
+    // As many code points as fit at this text's bytes per code point; a piece
+    // still too long (denser than the average) is cut again.
+    const qsizetype base =
+        build_translate_request(settings, QString(), from, to, route).url.toEncoded().size();
+    const double room = double(kMaxGetUrlBytes - base) / double(bytes - base);
+    const int limit = int(std::clamp<qsizetype>(qsizetype(double(points) * room), 1, points - 1));
+    for (const QString &piece : split_into_chunks(text, limit))
+        add_get_pieces(pieces, settings, piece, from, to, route);
+}
+
+} // namespace
+
+QStringList web_get_pieces(const TranslateSettings &settings, const QString &text,
+                           const QString &from, const QString &to, const WebRoute &route)
+{
+    QStringList pieces;
+    add_get_pieces(pieces, settings, text, from, to, route);
+    return pieces;
+}
+
+TranslationResult parse_translate_answer(TranslateProtocol protocol, const QByteArray &body,
+                                         const QString &sent_text, QString *detected)
+{
+    return protocol == TranslateProtocol::Web ? parse_web(body, sent_text, detected)
+                                              : parse_cloud(body, sent_text, detected);
+}
+
+TranslationResult parse_web_t_answer(const QByteArray &body, const QString &sent_text,
+                                     QString *detected)
+{
+    QJsonParseError parse_error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &parse_error);
+    if (parse_error.error != QJsonParseError::NoError)
+        return unexpected(QStringLiteral("JSON non leggibile"));
+    if (!doc.isArray())
+        return unexpected(QStringLiteral("attesa una lista JSON"));
+    QString text;
+    QJsonValue language;
+    bool language_seen = false;
+    for (const QJsonValue &entry : doc.array()) {
+        if (entry.isString()) {
+            text += entry.toString();
+            continue;
+        }
+        const QJsonArray pair = entry.toArray();
+        if (!entry.isArray() || !pair.at(0).isString())
+            return unexpected(QStringLiteral("voce senza testo tradotto"));
+        text += pair.at(0).toString();
+        if (!language_seen)
+            language = pair.at(1);
+        language_seen = true;
+    }
+    if (text.isEmpty() && !is_blank(sent_text))
+        return unexpected(QStringLiteral("nessun testo tradotto"));
+    note_detected(detected, language);
+    return text;
 }
 
 bool is_block_answer(int status, const QByteArray &body)

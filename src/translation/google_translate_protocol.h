@@ -29,6 +29,10 @@ inline constexpr const char *kWebTranslateUrl =
     "https://translate.googleapis.com/translate_a/single";
 inline constexpr const char *kWebTranslateSiteUrl =
     "https://translate.google.com/translate_a/single";
+// The keyless route peers fall back on when both hosts block: GET only, one
+// entry per q in its answer.
+inline constexpr const char *kWebTranslateTUrl = "https://clients5.google.com/translate_a/t";
+inline constexpr const char *kWebTranslateTClient = "dict-chrome-ex";
 inline constexpr const char *kCloudTranslateUrl =
     "https://translation.googleapis.com/language/translate/v2";
 
@@ -42,6 +46,8 @@ struct TranslateSettings {
     QByteArray key; // sent only as X-Goog-Api-Key
     QStringList web_clients = default_web_clients();
     QList<QUrl> web_endpoints = default_web_endpoints();
+    // The translate_a/t route walked last; empty leaves it out.
+    QUrl web_t_endpoint = QUrl(QString::fromLatin1(kWebTranslateTUrl));
 
     // From the translation settings (translation_factory.h), in the
     // environment or the configuration file.
@@ -51,17 +57,26 @@ struct TranslateSettings {
     std::optional<Failure<TranslationFailure>> problem() const;
 };
 
+// What a keyless endpoint speaks.
+enum class WebApi {
+    Single, // translate_a/single: GET or POST, segments in [0], the language found in [2]
+    T,      // translate_a/t: GET only, one entry per q, ["text","language"] with sl=auto
+};
+
 // One keyless request's endpoint and client id.
 struct WebRoute {
     QUrl endpoint;
     QString client;
+    WebApi api = WebApi::Single;
     bool operator==(const WebRoute &other) const = default;
 };
 
 // The keyless routes in the order tried while the service answers with its
 // block page, each once: on every endpoint in turn the ids but the last, then
-// the last id (the long-standing one, blocked first) on every endpoint. Just
-// the ids, in order, when settings.url names the one endpoint.
+// the last id (the long-standing one, blocked first) on every endpoint, then
+// the translate_a/t route. Just the ids, in order, when settings.url names the
+// one endpoint; only the translate_a/t route when that URL's path ends in
+// "/translate_a/t".
 QList<WebRoute> web_routes(const TranslateSettings &settings);
 
 // The catalogue's code in the form the service expects ("zh-cn" -> "zh-CN").
@@ -79,17 +94,30 @@ struct TranslateRequest {
 
 // One chunk's request. On the keyless endpoint it is a GET with the text as q
 // in the URL while that URL stays within kMaxGetUrlBytes, the form the service
-// is known to answer; a longer one is a POST with the text in the body.
-// route is the keyless endpoint and client id (the first route when empty).
+// is known to answer; a longer one is a POST with the text in the body, but on
+// a translate_a/t route always a GET (see web_get_pieces()). route is the
+// keyless endpoint and client id (the first route when empty). A source of
+// kDetectSourceLanguage is sent as "auto", and left out of a Cloud request.
 TranslateRequest build_translate_request(const TranslateSettings &settings, const QString &text,
                                          const QString &from, const QString &to,
                                          const WebRoute &route = {});
 
+// The text cut, as chunks are cut, into pieces each of whose GET on route
+// stays within kMaxGetUrlBytes: the translate_a/t route takes no POST.
+QStringList web_get_pieces(const TranslateSettings &settings, const QString &text,
+                           const QString &from, const QString &to, const WebRoute &route);
+
 // Parses a 200 answer body to the request that carried sent_text into the
 // translated text. An empty translation of a text that is not blank is no
-// translation.
+// translation. detected, when given, gets the language the service says it
+// found (as it writes it), or an empty text.
 TranslationResult parse_translate_answer(TranslateProtocol protocol, const QByteArray &body,
-                                         const QString &sent_text);
+                                         const QString &sent_text, QString *detected = nullptr);
+
+// The same for a translate_a/t answer: ["text", ...] or, with sl=auto,
+// [["text","language"], ...], one entry per q, joined in order.
+TranslationResult parse_web_t_answer(const QByteArray &body, const QString &sent_text,
+                                     QString *detected = nullptr);
 
 // Whether an answer of the keyless endpoint means "this client id is blocked
 // from here for now": a 429, or a 403 or 503 with an HTML page.

@@ -149,3 +149,16 @@ QString language_name_for_code(const QString &code)
     }
     return {};
 }
+
+QString catalogue_code_for(const QString &service_code)
+{
+    const QString code = service_code.trimmed().toLower();
+    if (!language_name_for_code(code).isNull())
+        return code;
+    // The services' own spellings of languages the catalogue writes otherwise.
+    static const QHash<QString, QString> aliases = {
+        {"he", "iw"},         {"jv", "jw"}, {"zh", "zh-cn"}, {"zh-hans", "zh-cn"}, {"zt", "zh-tw"},
+        {"zh-hant", "zh-tw"}, {"nb", "no"}, {"fil", "tl"},   {"pt-br", "pt"},      {"pt-pt", "pt"},
+    };
+    return aliases.value(code);
+}

@@ -19,3 +19,7 @@ std::optional<QString> lookup_language_code(const LanguageCodes &codes, const QS
 
 // The display name of the first entry with this code, or a null string.
 QString language_name_for_code(const QString &code);
+
+// The catalogue code for a code as a service writes it ("zh-CN", "he",
+// "zh-Hans", "pt-BR"), or a null string when the catalogue has no such language.
+QString catalogue_code_for(const QString &service_code);

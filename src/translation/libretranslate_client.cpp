@@ -73,7 +73,8 @@ TranslationResult LibreTranslateClient::translate(const QString &text, const QSt
     const Result<LibreLanguages, TranslationFailure> served = languages();
     if (!served)
         return served.failure();
-    const QString source = served_code(*served, from);
+    const bool detect = from == QLatin1StringView(kDetectSourceLanguage);
+    const QString source = detect ? from : served_code(*served, from);
     if (source.isNull())
         return Failure(TranslationFailure::Language,
                        QStringLiteral("il server LibreTranslate non offre la lingua \"") +
@@ -84,7 +85,7 @@ TranslationResult LibreTranslateClient::translate(const QString &text, const QSt
                        QStringLiteral("il server LibreTranslate non offre la lingua \"") +
                            display_name(to) + QStringLiteral("\"."));
     const QStringList targets = served->targets.value(source);
-    if (source != target && !targets.isEmpty() && !targets.contains(target))
+    if (!detect && source != target && !targets.isEmpty() && !targets.contains(target))
         return Failure(TranslationFailure::Language,
                        QStringLiteral("il server LibreTranslate non traduce da ") +
                            display_name(from) + QStringLiteral(" a ") + display_name(to) + u'.');
@@ -102,5 +103,11 @@ TranslationResult LibreTranslateClient::translate(const QString &text, const QSt
     if (answer->status != 200)
         return describe_libretranslate_failure(answer->status, answer->body,
                                                !m_settings.key.isEmpty());
-    return parse_libretranslate_answer(answer->body, text);
+    QString language;
+    TranslationResult parsed = parse_libretranslate_answer(answer->body, text, &language);
+    if (parsed && detect && !language.isEmpty()) {
+        const QString code = catalogue_code_for(language);
+        m_detected = code.isNull() ? language : code;
+    }
+    return parsed;
 }

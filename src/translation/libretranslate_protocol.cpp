@@ -139,7 +139,8 @@ QByteArray build_libretranslate_body(const QString &text, const QString &source,
     return out;
 }
 
-TranslationResult parse_libretranslate_answer(const QByteArray &body, const QString &sent_text)
+TranslationResult parse_libretranslate_answer(const QByteArray &body, const QString &sent_text,
+                                              QString *detected)
 {
     QJsonParseError parse_error{};
     const QJsonDocument doc = QJsonDocument::fromJson(body, &parse_error);
@@ -150,6 +151,9 @@ TranslationResult parse_libretranslate_answer(const QByteArray &body, const QStr
         return unexpected(QStringLiteral("testo tradotto mancante"));
     if (translated.toString().isEmpty() && !sent_text.trimmed().isEmpty())
         return unexpected(QStringLiteral("nessun testo tradotto"));
+    if (detected)
+        *detected =
+            doc.object().value(u"detectedLanguage").toObject().value(u"language").toString();
     return translated.toString();
 }
 

@@ -50,7 +50,10 @@ QByteArray build_libretranslate_body(const QString &text, const QString &source,
                                      const QString &target, const QByteArray &key);
 
 // A 200 answer {"translatedText": ...} to the request that carried sent_text.
-TranslationResult parse_libretranslate_answer(const QByteArray &body, const QString &sent_text);
+// detected, when given, gets detectedLanguage.language (with source=auto), or
+// an empty text.
+TranslationResult parse_libretranslate_answer(const QByteArray &body, const QString &sent_text,
+                                              QString *detected = nullptr);
 
 // The failure a non-200 answer {"error": "..."} means (Key for 403, Quota for
 // 429, else Refused), with the Italian reason; the server's text is quoted

@@ -27,6 +27,9 @@ enum class TranslationFailure {
 
 using TranslationResult = Result<QString, TranslationFailure>;
 
+// The source "language" that asks the engine to find the text's language.
+inline constexpr const char *kDetectSourceLanguage = "auto";
+
 // The translation kind of a failed HTTP exchange.
 TranslationFailure translation_failure_of(NetworkFailure failure);
 
@@ -40,6 +43,13 @@ public:
     // The translated text, or why it could not be had.
     virtual TranslationResult translate(const QString &text, const QString &from,
                                         const QString &to) = 0;
+    // The language the engine found in the last text translated from
+    // kDetectSourceLanguage, as a catalogue code where the catalogue has it,
+    // else as the engine named it; empty when it named none.
+    QString detected_language() const { return m_detected; }
+
+protected:
+    QString m_detected;
 };
 
 // Where the translation job gets its client (translation_factory.h makes the

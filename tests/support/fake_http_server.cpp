@@ -346,7 +346,21 @@ HttpResponse web_answer_by_route(const QString &host, const HttpRequest &request
     const QString route = web_route(host, request);
     if (blocks.contains(route))
         return block_page(blocks.value(route));
+    if (request.target.startsWith("/translate_a/t?"))
+        return web_t_translation({QStringLiteral("tradotto da ") + route});
     return web_translation({QStringLiteral("tradotto da "), route});
+}
+
+HttpResponse web_t_translation(const QStringList &texts, const QString &detected)
+{
+    QJsonArray entries;
+    for (const QString &text : texts) {
+        if (detected.isEmpty())
+            entries.append(text);
+        else
+            entries.append(QJsonArray{text, detected});
+    }
+    return {200, QJsonDocument(entries).toJson(QJsonDocument::Compact)};
 }
 
 } // namespace fake_google

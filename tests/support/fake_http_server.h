@@ -56,6 +56,9 @@ namespace fake_google {
 
 // A keyless-endpoint translation: one segment per text, joined by the client.
 HttpResponse web_translation(const QStringList &segments);
+// A translate_a/t answer: one entry per text, each ["text","detected"] when
+// detected is given (as with sl=auto).
+HttpResponse web_t_translation(const QStringList &texts, const QString &detected = {});
 // The "unusual traffic" HTML page served with 429, 403 or 503 to a blocked client.
 HttpResponse block_page(int status);
 // A Cloud API error object, such as a 403 "Daily Limit Exceeded".
@@ -103,7 +106,7 @@ QString web_text(const HttpRequest &request);
 QString web_route(const QString &host, const HttpRequest &request);
 // One keyless host of several: a request whose web_route() is in blocks gets
 // the block page with that status, any other a translation naming its route
-// ("tradotto da HOST CLIENT METHOD").
+// ("tradotto da HOST CLIENT METHOD"), in the translate_a/t shape on that path.
 HttpResponse web_answer_by_route(const QString &host, const HttpRequest &request,
                                  const QHash<QString, int> &blocks);
 

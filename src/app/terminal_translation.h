@@ -1,0 +1,10 @@
+#pragma once
+
+// Translates what the command line asks for (--to ...) without a window: the
+// text from the arguments, a file or standard input; the translation alone on
+// standard output, followed by one line end; every problem on standard error.
+// Returns the exit status: 0 translated, 1 not translated, 2 a wrong command
+// line; Ctrl+C ends the process with kInterruptedStatus.
+int translate_in_terminal(int argc, char *argv[]);
+
+inline constexpr int kInterruptedStatus = 130;
