@@ -7,6 +7,7 @@
 #include "line_edit_accessibility.h"
 #include "main_window.h"
 #include "platform/process_exit.h"
+#include "platform/running_marker.h"
 #include "platform/settings.h"
 #include "platform/startup_stamps.h"
 #include "real_services.h"
@@ -32,6 +33,7 @@ int run_program(int argc, char *argv[], const ProgramHooks &hooks)
     // Answered before the application object exists: no display is needed.
     if (const std::optional<int> status = answer_command_line(argc, argv))
         return *status;
+    mark_program_running();
     QApplication app(argc, argv);
     startup_stamp("application");
     Services services = real_services();
