@@ -8,6 +8,7 @@
 #include <memory>
 
 class QDialogButtonBox;
+class QLabel;
 class QLineEdit;
 class QTimer;
 class QTreeWidget;
@@ -45,6 +46,8 @@ private:
     bool was_selected(int voice) const;
 
     QLineEdit *m_filter_edit = nullptr;
+    // Why there is no voice to choose, word-wrapped; hidden while there are.
+    QLabel *m_notice = nullptr;
     QTreeWidget *voice_list = nullptr;
     VoiceTree *m_voice_tree = nullptr; // voice_list itself, with its own calls
     QDialogButtonBox *m_buttons = nullptr;
