@@ -623,40 +623,54 @@ void TestTtsManagerDialog::no_voice_says_why_and_what_to_do_data()
 {
     QTest::addColumn<QList<VoiceInfo>>("voices");
     QTest::addColumn<bool>("fails");
+    QTest::addColumn<bool>("late"); // listed while the dialog is open
     QTest::addColumn<QString>("notice");
     const QString advice = QStringLiteral(" ") + no_voice_advice();
-    QTest::newRow("no voice installed")
-        << QList<VoiceInfo>{} << false << QStringLiteral("Nessuna voce installata.") + advice;
+    const QString none = QStringLiteral("Nessuna voce installata.") + advice;
+    QTest::newRow("no voice installed") << QList<VoiceInfo>{} << false << false << none;
+    QTest::newRow("no voice installed, listed while open")
+        << QList<VoiceInfo>{} << false << true << none;
     QTest::newRow("the service did not answer")
-        << kInstalled << true
+        << kInstalled << true << false
         << QStringLiteral("Nessuna voce: il servizio di sintesi vocale non ha risposto.") + advice;
-    QTest::newRow("voices to choose from") << kInstalled << false << QStringLiteral("(hidden)");
+    QTest::newRow("voices to choose from")
+        << kInstalled << false << false << QStringLiteral("(hidden)");
 }
 
-// Whatever the width, the whole notice stands in the dialog, wrapped; the
-// list has nothing to choose and says the same to a screen reader.
+// Whatever the width, the whole notice stands in the dialog, wrapped, also
+// when it comes while the dialog is open; the list has nothing to choose and
+// says the same to a screen reader.
 void TestTtsManagerDialog::no_voice_says_why_and_what_to_do()
 {
     QFETCH(QList<VoiceInfo>, voices);
     QFETCH(bool, fails);
+    QFETCH(bool, late);
     QFETCH(QString, notice);
     QTRY_COMPARE(VoiceCatalog::listings_running(), 0);
     auto speech = speech_with(voices);
+    speech->listing_gated = late;
     if (fails)
         speech->listing_failure =
             Failure(SpeechFailure::Unreachable, QStringLiteral("impossibile collegarsi"));
     ScopedServices services(fake_speech_services(speech, no_services()));
-    OpenDialog open;
-    QVERIFY(open.ok);
-    QCOMPARE(notice_shown_whole(&open.dialog), notice);
+    TTSManagerDialog dialog(nullptr, {});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    if (late) {
+        QCOMPARE(shown_rows(voice_list(&dialog)),
+                 QStringList{QStringLiteral("Caricamento delle voci…")});
+        speech->release_listing();
+    }
+    QTRY_VERIFY(voice_list(&dialog)->isEnabled() || voice_notice(&dialog)->isVisible());
+    QTRY_COMPARE(notice_shown_whole(&dialog), notice);
     const bool none = notice != QStringLiteral("(hidden)");
-    QCOMPARE(voice_list(&open.dialog)->isEnabled(), !none);
-    QCOMPARE(voice_list(&open.dialog)->accessibleDescription(), none ? notice : QString());
+    QCOMPARE(voice_list(&dialog)->isEnabled(), !none);
+    QCOMPARE(voice_list(&dialog)->accessibleDescription(), none ? notice : QString());
     // At the narrowest the dialog gets, and wider.
-    for (const int width : {open.dialog.minimumWidth(), 900}) {
-        open.dialog.resize(width, open.dialog.height());
-        QTRY_COMPARE(open.dialog.width(), width);
-        QTRY_COMPARE(notice_shown_whole(&open.dialog), notice);
+    for (const int width : {dialog.minimumWidth(), 900}) {
+        dialog.resize(width, dialog.minimumHeight());
+        QTRY_COMPARE(dialog.width(), width);
+        QTRY_COMPARE(notice_shown_whole(&dialog), notice);
     }
 }
 

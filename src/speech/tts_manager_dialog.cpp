@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QResizeEvent>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -229,10 +230,30 @@ void TTSManagerDialog::show_listing(std::shared_ptr<const VoiceListing> listing)
     }
     m_notice->setText(why);
     m_notice->setVisible(!why.isEmpty());
+    fit_notice(width());
     voice_list->setEnabled(count > 0);
     voice_list->setAccessibleDescription(why);
     apply_filter();
     voice_list->setUpdatesEnabled(true);
+}
+
+// The notice wraps, so the height it needs follows the width: the dialog is
+// kept at least that tall, also when the notice comes while it is open.
+void TTSManagerDialog::fit_notice(int width)
+{
+    int needed = 0;
+    if (!m_notice->isHidden()) {
+        layout()->activate();
+        needed = layout()->totalHeightForWidth(width);
+    }
+    if (minimumHeight() != needed)
+        setMinimumHeight(needed);
+}
+
+void TTSManagerDialog::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    fit_notice(event->size().width());
 }
 
 QTreeWidgetItem *TTSManagerDialog::make_row(int voice) const

@@ -30,11 +30,13 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void show_loading();
     void show_listing(std::shared_ptr<const VoiceListing> listing);
     void on_listed();
+    void fit_notice(int width);
     QTreeWidgetItem *make_row(int voice) const;
     void make_variant_rows(int voice);
     void on_group_opened(QTreeWidgetItem *group);
