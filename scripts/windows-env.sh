@@ -209,6 +209,7 @@ windows_installer_check() {
   local version
   version="$(basename "$setup" | sed 's/^traduttore-\(.*\)-setup\.exe$/\1/')"
   local hklm_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Traduttore'
+  local path
   for path in "$installed" "$machine" "$settings"; do
     if [ -e "$path" ]; then
       echo "windows: a previous installation is in the way: $path" >&2
