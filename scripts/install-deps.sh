@@ -42,7 +42,7 @@ WINDOWS=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
   cmake ninja-build qt6-base-dev qt6-base-dev-tools qt6-shadertools-dev
   wine nsis xvfb pulseaudio pulseaudio-utils
-  librsvg2-bin imagemagick qt6-translations-l10n
+  librsvg2-bin imagemagick qt6-translations-l10n python3-yaml
 )
 
 case "${1:-}" in

@@ -135,10 +135,15 @@ stage_windows() {
   # The engine contract's SAPI rows skip, saying this, when the engine lists no voice.
   export TRADUTTORE_TEST_NO_VOICES_BECAUSE="Wine has no SAPI voice (its stub voice is removed from the prefix)"
   run_ctest "$dir" -LE linux_only -E "$not_yet" "$@" || status=$?
-  # The installer, installed, run and removed again in the same prefix.
+  # The installer and the portable zip, installed, run and removed again in
+  # the same prefix; the winget manifest checked against the installer.
   cmake --build "$dir" --target windows_installer
-  windows_installer_check "$dir" "$dlls" "$dir/traduttore-$(windows_version "$dir")-setup.exe" ||
-    status=1
+  local version
+  version="$(windows_version "$dir")"
+  python3 "$ROOT/packaging/windows/check-winget.py" "$dir/winget/$version" \
+    "$dir/traduttore-$version-setup.exe" || status=1
+  windows_installer_check "$dir" "$dlls" "$dir/traduttore-$version-setup.exe" \
+    "$dir/traduttore-$version-portable.zip" || status=1
   return "$status"
 }
 

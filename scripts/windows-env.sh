@@ -101,33 +101,197 @@ wine_env_stop() {
   fi
 }
 
-# Installs the setup program silently into the prefix, starts the installed
-# program (its window must show, and a translation against a loopback fake
-# must land in its output), uninstalls silently and checks that nothing is
-# left. The program runs in a network namespace of its own, so that its
-# start-up check reaches no public host; without one, that run is skipped.
-windows_installer_check() {
-  local dir="$1" dlls="$2" setup="$3"
-  local drive="$WINEPREFIX/drive_c"
-  local installed="$drive/Program Files/Traduttore"
-  local link="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Traduttore.lnk"
-  local key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Traduttore'
-  local log="$dir/installer-check"
-  rm -rf "$log" && mkdir -p "$log"
-  if [ -e "$installed" ]; then
-    echo "windows: a previous installation is in the way: $installed" >&2
+# The Windows folders of the prefix's user, as Linux paths.
+wine_user_dir() {
+  winepath -u "$(wine cmd /c "echo %$1%" 2>/dev/null | tr -d '\r')" 2>/dev/null
+}
+
+# Fails, saying so, unless the registry holds the key (and, given, the value).
+reg_has() {
+  wine reg query "$1" ${2:+/v "$2"} >/dev/null 2>&1 || { echo "windows: no $1${2:+ \\ $2}" >&2; return 1; }
+}
+reg_lacks() {
+  if wine reg query "$1" ${2:+/v "$2"} >/dev/null 2>&1; then
+    echo "windows: left behind: $1${2:+ \\ $2}" >&2
     return 1
   fi
-  local start=$SECONDS
-  wine "$setup" /S >"$log/setup.txt" 2>&1
-  echo "windows: $(basename "$setup") ($(stat -c %s "$setup") bytes) installed in $((SECONDS - start)) s"
-  [ -f "$installed/traduttore.exe" ] || { echo "windows: the installer put no traduttore.exe" >&2; return 1; }
-  [ -f "$installed/platforms/qwindows.dll" ] || { echo "windows: no platform plug-in installed" >&2; return 1; }
-  [ -f "$installed/translations/qtbase_it.qm" ] || { echo "windows: no Italian catalogue installed" >&2; return 1; }
-  [ -f "$link" ] || { echo "windows: no Start-menu entry at $link" >&2; return 1; }
-  wine reg query "$key" /v UninstallString >"$log/uninstall-key.txt" 2>&1 ||
-    { echo "windows: the uninstaller is not registered" >&2; return 1; }
+}
+reg_value() {
+  wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
+}
 
+# The program .txt files open with: the default values of their type, the
+# machine's and the user's.
+txt_default() {
+  local root
+  for root in 'HKLM\Software\Classes' 'HKCU\Software\Classes'; do
+    wine reg query "$root\.txt" /ve 2>/dev/null | tr -d '\r' | grep 'REG_' | grep -v '(value not set)' ||
+      echo "$root: none"
+  done
+}
+
+# Waits for a folder to go: the uninstaller runs on from a copy of itself.
+wait_gone() {
+  local i
+  for i in $(seq 1 600); do
+    [ -e "$1" ] || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# One scope's installation as the installer left it: the files, the Start-menu
+# entry, the uninstall entry with the project's addresses and "Apri con" for
+# .txt without the default changed (ROOT_KEY: HKCU or HKLM).
+check_installed() {
+  local folder="$1" menu="$2" root="$3" version="$4"
+  local key="$root\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Traduttore"
+  local app="$root\\Software\\Classes\\Applications\\traduttore.exe"
+  [ -f "$folder/traduttore.exe" ] || { echo "windows: no traduttore.exe in $folder" >&2; return 1; }
+  [ -f "$folder/platforms/qwindows.dll" ] || { echo "windows: no platform plug-in installed" >&2; return 1; }
+  [ -f "$folder/translations/qtbase_it.qm" ] || { echo "windows: no Italian catalogue installed" >&2; return 1; }
+  [ -f "$menu/Traduttore.lnk" ] || { echo "windows: no Start-menu entry in $menu" >&2; return 1; }
+  reg_has "$key" UninstallString && reg_has "$key" QuietUninstallString || return 1
+  [ "$(reg_value "$key" DisplayVersion)" = "$version" ] ||
+    { echo "windows: $key gives version $(reg_value "$key" DisplayVersion), not $version" >&2; return 1; }
+  [ "$(reg_value "$key" URLInfoAbout)" = "https://github.com/traduttore/traduttore" ] &&
+    [ "$(reg_value "$key" HelpLink)" = "https://github.com/traduttore/traduttore/issues" ] ||
+    { echo "windows: the uninstall entry lacks the project's addresses" >&2; return 1; }
+  reg_has "$app\\SupportedTypes" .txt && reg_has "$root\\Software\\Classes\\.txt\\OpenWithProgids" \
+    Traduttore.Documento || return 1
+  local command
+  command="$(wine reg query "$app\\shell\\open\\command" /ve 2>/dev/null | tr -d '\r' | sed -n 's/^ *(Default) *REG_SZ *//p')"
+  local windows_exe
+  windows_exe="$(winepath -w "$folder/traduttore.exe" 2>/dev/null)"
+  [ "$command" = "\"$windows_exe\" \"%1\"" ] ||
+    { echo "windows: \"Apri con\" runs '$command', not $windows_exe" >&2; return 1; }
+  # Offered, not taken: the type's default program is what it was.
+  [ "$(txt_default)" = "$TXT_DEFAULT" ] ||
+    { echo "windows: the installer changed .txt's default program" >&2; return 1; }
+}
+
+# What check_installed found is gone again, and nothing else was touched.
+check_removed() {
+  local folder="$1" menu="$2" root="$3"
+  if ! wait_gone "$folder" || [ -e "$menu/Traduttore.lnk" ]; then
+    echo "windows: the uninstaller left:" >&2
+    find "$folder" "$menu/Traduttore.lnk" >&2 2>/dev/null
+    return 1
+  fi
+  reg_lacks "$root\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Traduttore" &&
+    reg_lacks "$root\\Software\\Classes\\Applications\\traduttore.exe" &&
+    reg_lacks "$root\\Software\\Classes\\Traduttore.Documento" &&
+    reg_lacks "$root\\Software\\Classes\\.txt\\OpenWithProgids" Traduttore.Documento || return 1
+  [ "$(txt_default)" = "$TXT_DEFAULT" ] ||
+    { echo "windows: the uninstaller changed .txt's default program" >&2; return 1; }
+}
+
+# The installer, per user (the default) and for all users, its upgrade and
+# refusal to go back a version, the installed and the portable program run,
+# and the uninstaller: each silently, in the prefix. The programs run in a
+# network namespace of their own, so that their start-up check reaches no
+# public host; without one, those runs are skipped.
+windows_installer_check() {
+  local dir="$1" dlls="$2" setup="$3" portable="$4"
+  local drive="$WINEPREFIX/drive_c"
+  local log="$dir/installer-check"
+  rm -rf "$log" && mkdir -p "$log"
+  local local_data roaming
+  local_data="$(wine_user_dir LOCALAPPDATA)"
+  roaming="$(wine_user_dir APPDATA)"
+  [ -d "$local_data" ] && [ -d "$roaming" ] ||
+    { echo "windows: the prefix's user folders were not found" >&2; return 1; }
+  local installed="$local_data/Programs/Traduttore"
+  local menu="$roaming/Microsoft/Windows/Start Menu/Programs"
+  local machine="$drive/Program Files/Traduttore"
+  local machine_menu="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs"
+  local settings="$roaming/traduttore/traduttore.conf"
+  local version
+  version="$(basename "$setup" | sed 's/^traduttore-\(.*\)-setup\.exe$/\1/')"
+  local hklm_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Traduttore'
+  local path
+  for path in "$installed" "$machine" "$settings"; do
+    if [ -e "$path" ]; then
+      echo "windows: a previous installation is in the way: $path" >&2
+      return 1
+    fi
+  done
+  TXT_DEFAULT="$(txt_default)"
+
+  # Per user, with no administrator: nothing for the machine.
+  local start=$SECONDS status=0
+  wine "$setup" /S >"$log/setup.txt" 2>&1 || status=$?
+  echo "windows: $(basename "$setup") ($(stat -c %s "$setup") bytes) installed for the user in" \
+    "$((SECONDS - start)) s"
+  [ "$status" = 0 ] || { echo "windows: the installer ended with status $status" >&2; return 1; }
+  check_installed "$installed" "$menu" HKCU "$version" || return 1
+  if [ -e "$machine" ] || [ -e "$machine_menu/Traduttore.lnk" ] || wine reg query "$hklm_key" >/dev/null 2>&1 ||
+    wine reg query 'HKLM\Software\Classes\Applications\traduttore.exe' >/dev/null 2>&1; then
+    echo "windows: the per-user installation wrote into the machine's folders or registry" >&2
+    return 1
+  fi
+  echo "windows: per user in $(winepath -w "$installed" 2>/dev/null), HKCU entry, \"Apri con\" for .txt," \
+    "nothing for the machine"
+
+  local ran=0
+  windows_program_runs "$dir" "$log" "$setup" "$installed" "$portable" || ran=1
+
+  # An upgrade, then the older version over the newer one: refused with /S.
+  local newer="$dir/traduttore-99.0.0-setup.exe"
+  sh "$dir/packaging/windows/make-installer.sh" 99.0.0 "$newer" >"$log/make-newer.txt" 2>&1 ||
+    { cat "$log/make-newer.txt" >&2; return 1; }
+  status=0
+  wine "$newer" /S >>"$log/setup.txt" 2>&1 || status=$?
+  [ "$status" = 0 ] || { echo "windows: the upgrade ended with status $status" >&2; return 1; }
+  check_installed "$installed" "$menu" HKCU 99.0.0 || return 1
+  status=0
+  wine "$setup" /S >>"$log/setup.txt" 2>&1 || status=$?
+  if [ "$status" != 4 ]; then
+    echo "windows: $version over 99.0.0 with /S ended with status $status, not 4 (refused)" >&2
+    return 1
+  fi
+  check_installed "$installed" "$menu" HKCU 99.0.0 || return 1
+  echo "windows: upgraded to 99.0.0 in place; $version over it refused silently (status 4)"
+
+  # Removal: /S keeps the settings file with the keys, /PURGE takes it.
+  mkdir -p "$(dirname "$settings")"
+  printf 'TRADUTTORE_TRANSLATE_KEY=chiave-da-tenere\r\n' >"$settings"
+  start=$SECONDS
+  wine "$installed/uninstall.exe" /S >"$log/uninstall.txt" 2>&1
+  check_removed "$installed" "$menu" HKCU || return 1
+  [ -f "$settings" ] || { echo "windows: the uninstaller with /S took the settings file" >&2; return 1; }
+  wine "$setup" /S >>"$log/setup.txt" 2>&1
+  check_installed "$installed" "$menu" HKCU "$version" || return 1
+  wine "$installed/uninstall.exe" /S /PURGE >>"$log/uninstall.txt" 2>&1
+  check_removed "$installed" "$menu" HKCU || return 1
+  if [ -e "$settings" ] || [ -e "$(dirname "$settings")" ]; then
+    echo "windows: the uninstaller with /PURGE left the settings file" >&2
+    return 1
+  fi
+  echo "windows: uninstalled in $((SECONDS - start)) s: /S kept the settings file, /PURGE took it"
+
+  # For all users, and into a folder of one's own.
+  wine "$setup" /S /ALLUSERS >>"$log/setup.txt" 2>&1
+  check_installed "$machine" "$machine_menu" HKLM "$version" || return 1
+  [ ! -e "$installed" ] || { echo "windows: /ALLUSERS installed for the user too" >&2; return 1; }
+  wine "$machine/uninstall.exe" /S >>"$log/uninstall.txt" 2>&1
+  check_removed "$machine" "$machine_menu" HKLM || return 1
+  local own="$drive/Altrove/Traduttore"
+  wine "$setup" /S '/D=C:\Altrove\Traduttore' >>"$log/setup.txt" 2>&1
+  check_installed "$own" "$menu" HKCU "$version" || return 1
+  wine "$own/uninstall.exe" /S >>"$log/uninstall.txt" 2>&1
+  check_removed "$own" "$menu" HKCU || return 1
+  rmdir "$drive/Altrove"
+  echo "windows: /ALLUSERS into Program Files (HKLM) and /D= into a folder of one's own, both removed"
+  return "$ran"
+}
+
+# In a network namespace: the installed program translates through a fake of
+# the keyed service (the key from the environment); while it runs, the
+# installer and the uninstaller refuse with /S; the portable copy translates
+# with the key from the traduttore.conf beside it.
+windows_program_runs() {
+  local dir="$1" log="$2" setup="$3" installed="$4" portable="$5"
   local isolate=()
   if unshare -n true 2>/dev/null; then
     isolate=(unshare -n)
@@ -136,63 +300,99 @@ windows_installer_check() {
   fi
   if [ ${#isolate[@]} -eq 0 ]; then
     echo "windows: no network namespace can be made here (unshare -n): the installed program is not started"
-    local ran=0
-  else
-    # The program's own run: its window platform under the X server, the hook
-    # beside the tests, the fake service on the namespace's loopback. Wine's
-    # server makes the program's sockets, so it must run in the namespace too.
+    return 0
+  fi
+  local drive="$WINEPREFIX/drive_c"
+  local portable_root="$drive/portable"
+  rm -rf "$portable_root" && mkdir -p "$portable_root"
+  python3 -m zipfile -e "$portable" "$portable_root"
+  local portable_exe
+  portable_exe="$(find "$portable_root" -maxdepth 2 -name traduttore.exe -print -quit)"
+  [ -n "$portable_exe" ] || { echo "windows: the portable zip holds no traduttore.exe" >&2; return 1; }
+  rm -f "$drive/hold.txt"
+  # The program's own run: its window platform under the X server, the hook
+  # beside the tests, the fake service on the namespace's loopback. Wine's
+  # server makes the program's sockets, so it must run in the namespace too.
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  "${isolate[@]}" bash -c '
+    set -u
+    log=$1 dir=$2 setup=$3 exe=$(winepath -w "$4/traduttore.exe") portable=$5
+    ip link set lo up 2>/dev/null || true
+    python3 "$6" "$log/requests.txt" >"$log/port.txt" &
+    fake=$!
+    for i in $(seq 1 100); do [ -s "$log/port.txt" ] && break; sleep 0.1; done
+    port=$(cat "$log/port.txt")
+    url="http://127.0.0.1:$port/language/translate/v2"
+    export WINEPATH="Z:${dir//\//\\}" WINEQT_LOAD_TESTABILITY=1
+    CLOSE_WHEN_SHOWN_TRANSLATE="ciao mondo" TRADUTTORE_TRANSLATE_URL="$url" \
+      TRADUTTORE_TRANSLATE_KEY=chiave-di-prova timeout 120 wine "$exe" >"$log/program.txt" 2>&1
+    echo "$?" >"$log/status.txt"
+
+    # Held open: both refuse with /S (status 3) and touch nothing.
+    CLOSE_WHEN_SHOWN_HOLD="C:\\hold.txt" timeout 120 wine "$exe" >"$log/held.txt" 2>&1 &
+    held=$!
+    for i in $(seq 1 600); do grep -q "^held|" "$log/held.txt" && break; sleep 0.1; done
+    wine "$setup" /S >"$log/setup-running.txt" 2>&1
+    echo "$?" >"$log/running-status.txt"
+    wine "$4/uninstall.exe" /S "_?=$(winepath -w "$4")" >>"$log/setup-running.txt" 2>&1
+    echo "$?" >>"$log/running-status.txt"
+    touch "$WINEPREFIX/drive_c/hold.txt"
+    wait "$held"
+
+    # "Apri con" runs the program with the file, which fills the input field.
+    printf "testo aperto con Traduttore\r\n" >"$WINEPREFIX/drive_c/aperto.txt"
+    CLOSE_WHEN_SHOWN_AWAIT_INPUT=1 timeout 120 wine "$exe" "C:\\aperto.txt" >"$log/open-with.txt" 2>&1
+
+    printf "TRADUTTORE_TRANSLATE_URL=%s\r\nTRADUTTORE_TRANSLATE_KEY=chiave-portatile\r\n" "$url" \
+      >"$(dirname "$portable")/traduttore.conf"
+    CLOSE_WHEN_SHOWN_TRANSLATE="ciao portatile" timeout 120 wine "$(winepath -w "$portable")" \
+      >"$log/portable.txt" 2>&1
+    echo "$?" >"$log/portable-status.txt"
+    kill "$fake"
     wineserver -k 2>/dev/null || true
     wineserver -w 2>/dev/null || true
-    "${isolate[@]}" bash -c '
-      set -u
-      ip link set lo up 2>/dev/null || true
-      python3 "$1" "$2/requests.txt" >"$2/port.txt" &
-      fake=$!
-      for i in $(seq 1 100); do [ -s "$2/port.txt" ] && break; sleep 0.1; done
-      port=$(cat "$2/port.txt")
-      WINEPATH="Z:${3//\//\\}" WINEQT_LOAD_TESTABILITY=1 CLOSE_WHEN_SHOWN_TRANSLATE="ciao mondo" \
-        TRADUTTORE_TRANSLATE_URL="http://127.0.0.1:$port/language/translate/v2" \
-        TRADUTTORE_TRANSLATE_KEY=chiave-di-prova \
-        timeout 120 wine "C:\\Program Files\\Traduttore\\traduttore.exe" >"$2/program.txt" 2>&1
-      echo "$?" >"$2/status.txt"
-      kill "$fake"
-      wineserver -k 2>/dev/null || true
-      wineserver -w 2>/dev/null || true
-    ' check "$ROOT/tests/support/fake_translate_server.py" "$log" "$dir"
-    local ran=0
-    if ! grep -q "^output|tradotto: ciao mondo" "$log/program.txt" ||
-      ! grep -q "^shown|Traduttore di testi" "$log/program.txt" ||
-      [ "$(cat "$log/status.txt")" != 0 ] ||
-      ! grep -q "key=chiave-di-prova q=ciao mondo" "$log/requests.txt"; then
-      echo "windows: the installed program did not translate through the fake (status" \
-        "$(cat "$log/status.txt")):" >&2
-      cat "$log/program.txt" "$log/requests.txt" >&2 2>/dev/null
-      ran=1
-    else
-      echo "windows: the installed program showed its window and translated:" \
-        "$(grep '^output|' "$log/program.txt")"
-    fi
+  ' check "$log" "$dir" "$setup" "$installed" "$portable_exe" "$ROOT/tests/support/fake_translate_server.py"
+  local failed=0
+  if ! grep -q "^output|tradotto: ciao mondo" "$log/program.txt" ||
+    ! grep -q "^shown|Traduttore di testi" "$log/program.txt" ||
+    [ "$(cat "$log/status.txt")" != 0 ] ||
+    ! grep -q "key=chiave-di-prova q=ciao mondo" "$log/requests.txt"; then
+    echo "windows: the installed program did not translate through the fake (status" \
+      "$(cat "$log/status.txt")):" >&2
+    cat "$log/program.txt" "$log/requests.txt" >&2 2>/dev/null
+    failed=1
+  else
+    echo "windows: the installed program showed its window and translated:" \
+      "$(grep '^output|' "$log/program.txt")"
   fi
-
-  start=$SECONDS
-  wine "$installed/uninstall.exe" /S >"$log/uninstall.txt" 2>&1
-  # The uninstaller runs on from a copy of itself: wait for it to finish.
-  local i
-  for i in $(seq 1 600); do
-    [ -e "$installed" ] || break
-    sleep 0.1
-  done
-  if [ -e "$installed" ] || [ -e "$link" ]; then
-    echo "windows: the uninstaller left:" >&2
-    find "$installed" "$link" >&2 2>/dev/null
-    return 1
+  if ! grep -q "^held|" "$log/held.txt" || [ "$(tr '\n' ' ' <"$log/running-status.txt")" != "3 3 " ] ||
+    [ ! -f "$installed/traduttore.exe" ]; then
+    echo "windows: with Traduttore running, the installer and the uninstaller ended with" \
+      "$(tr '\n' ' ' <"$log/running-status.txt" 2>/dev/null)(not 3 3):" >&2
+    cat "$log/held.txt" >&2
+    failed=1
+  else
+    echo "windows: while Traduttore ran, the installer and the uninstaller refused with /S (status 3)"
   fi
-  if wine reg query "$key" >/dev/null 2>&1; then
-    echo "windows: the uninstaller left its registry key" >&2
-    return 1
+  if ! grep -q "^input|testo aperto con Traduttore" "$log/open-with.txt"; then
+    echo "windows: the program given a .txt file did not show its text:" >&2
+    cat "$log/open-with.txt" >&2
+    failed=1
+  else
+    echo "windows: the program given a .txt file (as \"Apri con\" does) showed its text"
   fi
-  echo "windows: uninstalled in $((SECONDS - start)) s, nothing left"
-  return "${ran:-0}"
+  if ! grep -q "^output|tradotto: ciao portatile" "$log/portable.txt" ||
+    [ "$(cat "$log/portable-status.txt")" != 0 ] ||
+    ! grep -q "key=chiave-portatile q=ciao portatile" "$log/requests.txt"; then
+    echo "windows: the portable copy did not translate with the settings beside it:" >&2
+    cat "$log/portable.txt" "$log/requests.txt" >&2 2>/dev/null
+    failed=1
+  else
+    echo "windows: the portable copy translated with the traduttore.conf beside it"
+  fi
+  rm -rf "$portable_root" "$drive/hold.txt" "$drive/aperto.txt"
+  return "$failed"
 }
 
 # The project's version as the build folder's CMake cache knows it.

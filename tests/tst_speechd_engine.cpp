@@ -10,6 +10,7 @@
 #include "support/sink_recorder.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -153,8 +154,14 @@ void TestSpeechdEngine::unreachable_service_lists_nothing_and_fails_in_the_job()
     {
         TTSManagerDialog dialog(nullptr, {});
         auto *list = dialog.findChild<QTreeWidget *>();
-        QTRY_VERIFY(list->isEnabled());
+        auto *notice = dialog.findChild<QLabel *>(QStringLiteral("voice_notice"));
+        // Listed: no voice, and the notice says the service did not answer.
+        QTRY_VERIFY(!notice->isHidden());
         QCOMPARE(list->topLevelItemCount(), 0);
+        QVERIFY(!list->isEnabled());
+        QVERIFY2(notice->text().startsWith(QStringLiteral(
+                     "Nessuna voce: il servizio di sintesi vocale non ha risposto.")),
+                 qPrintable(notice->text()));
     }
     const Spoken spoken = speak(kSentence, kItalian, 150);
     if (saved.isNull())

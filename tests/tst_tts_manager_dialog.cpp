@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "platform/system_voices.h"
 #include "speech/engine_host.h"
 #include "speech/tts_manager_dialog.h"
 #include "speech/voice_catalog.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -74,6 +76,26 @@ QLineEdit *voice_filter(QWidget *dialog)
     return dialog->findChild<QLineEdit *>(QStringLiteral("voice_filter"));
 }
 
+QLabel *voice_notice(QWidget *dialog)
+{
+    return dialog->findChild<QLabel *>(QStringLiteral("voice_notice"));
+}
+
+// The notice as the dialog shows it: its text when every line of it is inside
+// the dialog, else what is cut off.
+QString notice_shown_whole(QWidget *dialog)
+{
+    QLabel *notice = voice_notice(dialog);
+    if (!notice->isVisible())
+        return QStringLiteral("(hidden)");
+    const QRect inside = QRect(notice->mapTo(dialog, QPoint(0, 0)), notice->size());
+    if (!dialog->rect().contains(inside))
+        return QStringLiteral("(outside the dialog)");
+    if (notice->heightForWidth(notice->width()) > notice->height())
+        return QStringLiteral("(cut off)");
+    return notice->text();
+}
+
 // The rows on show, top to bottom; a variant under its voice starts with "> ".
 QStringList shown_rows(QTreeWidget *list)
 {
@@ -123,8 +145,10 @@ struct OpenDialog {
         : dialog(nullptr, std::move(selected))
     {
         dialog.show();
-        ok = QTest::qWaitForWindowExposed(&dialog) &&
-             QTest::qWaitFor([&] { return voice_list(&dialog)->isEnabled(); });
+        // Listed: the voices to choose from, or the notice saying why there are none.
+        ok = QTest::qWaitForWindowExposed(&dialog) && QTest::qWaitFor([&] {
+                 return voice_list(&dialog)->isEnabled() || voice_notice(&dialog)->isVisible();
+             });
     }
     TTSManagerDialog dialog;
     bool ok = false;
@@ -154,6 +178,8 @@ private slots:
     void a_failed_listing_is_asked_again();
     void the_window_lists_once_it_is_on_screen();
     void the_window_works_while_the_engine_hangs();
+    void no_voice_says_why_and_what_to_do_data();
+    void no_voice_says_why_and_what_to_do();
 };
 
 void TestTtsManagerDialog::lists_voices_in_engine_order_under_their_labels()
@@ -575,19 +601,77 @@ void TestTtsManagerDialog::the_window_works_while_the_engine_hangs()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     const QString line = QStringLiteral(
-        "Nessuna voce: il motore di sintesi vocale non si è avviato entro 1 secondo.");
+        "Nessuna voce: il motore di sintesi vocale non si è avviato entro 1 secondo. ");
     QTRY_VERIFY_WITH_TIMEOUT(VoiceCatalog::instance().listing(), 20000);
     QStringList rows;
+    QString notice;
     bool disabled = false;
     ModalAnswer answer([&](QWidget *dialog) {
         rows = shown_rows(voice_list(dialog));
         disabled = !voice_list(dialog)->isEnabled();
+        notice = notice_shown_whole(dialog);
         press_dialog_button(dialog, QDialogButtonBox::Cancel);
     });
     window.findChild<QPushButton *>(QStringLiteral("tts_manager_button"))->click();
     QVERIFY(answer.ran());
-    QCOMPARE(rows, QStringList{line});
+    QCOMPARE(notice, line + no_voice_advice());
+    QVERIFY(rows.isEmpty());
     QVERIFY(disabled);
+}
+
+void TestTtsManagerDialog::no_voice_says_why_and_what_to_do_data()
+{
+    QTest::addColumn<QList<VoiceInfo>>("voices");
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<bool>("late"); // listed while the dialog is open
+    QTest::addColumn<QString>("notice");
+    const QString advice = QStringLiteral(" ") + no_voice_advice();
+    const QString none = QStringLiteral("Nessuna voce installata.") + advice;
+    QTest::newRow("no voice installed") << QList<VoiceInfo>{} << false << false << none;
+    QTest::newRow("no voice installed, listed while open")
+        << QList<VoiceInfo>{} << false << true << none;
+    QTest::newRow("the service did not answer")
+        << kInstalled << true << false
+        << QStringLiteral("Nessuna voce: il servizio di sintesi vocale non ha risposto.") + advice;
+    QTest::newRow("voices to choose from")
+        << kInstalled << false << false << QStringLiteral("(hidden)");
+}
+
+// Whatever the width, the whole notice stands in the dialog, wrapped, also
+// when it comes while the dialog is open; the list has nothing to choose and
+// says the same to a screen reader.
+void TestTtsManagerDialog::no_voice_says_why_and_what_to_do()
+{
+    QFETCH(QList<VoiceInfo>, voices);
+    QFETCH(bool, fails);
+    QFETCH(bool, late);
+    QFETCH(QString, notice);
+    QTRY_COMPARE(VoiceCatalog::listings_running(), 0);
+    auto speech = speech_with(voices);
+    speech->listing_gated = late;
+    if (fails)
+        speech->listing_failure =
+            Failure(SpeechFailure::Unreachable, QStringLiteral("impossibile collegarsi"));
+    ScopedServices services(fake_speech_services(speech, no_services()));
+    TTSManagerDialog dialog(nullptr, {});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    if (late) {
+        QCOMPARE(shown_rows(voice_list(&dialog)),
+                 QStringList{QStringLiteral("Caricamento delle voci…")});
+        speech->release_listing();
+    }
+    QTRY_VERIFY(voice_list(&dialog)->isEnabled() || voice_notice(&dialog)->isVisible());
+    QTRY_COMPARE(notice_shown_whole(&dialog), notice);
+    const bool none = notice != QStringLiteral("(hidden)");
+    QCOMPARE(voice_list(&dialog)->isEnabled(), !none);
+    QCOMPARE(voice_list(&dialog)->accessibleDescription(), none ? notice : QString());
+    // At the narrowest the dialog gets, and wider.
+    for (const int width : {dialog.minimumWidth(), 900}) {
+        dialog.resize(width, dialog.minimumHeight());
+        QTRY_COMPARE(dialog.width(), width);
+        QTRY_COMPARE(notice_shown_whole(&dialog), notice);
+    }
 }
 
 QTEST_MAIN(TestTtsManagerDialog)

@@ -1,6 +1,6 @@
 # traduttore_windows_resources(TARGET): links TARGET as a windowed program
 # and gives it the program's icon (rendered from the SVG at build time at
-# 16 to 256 px) and its version information.
+# 16 to 256 px), its application manifest and its version information.
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 find_program(IMAGEMAGICK_CONVERT convert REQUIRED)
 
@@ -24,10 +24,14 @@ function(traduttore_windows_resources target)
   string(REPLACE "." "," version_commas "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0")
   set(TRADUTTORE_RC_ICON ${out}/traduttore.ico)
   set(TRADUTTORE_RC_VERSION_COMMAS ${version_commas})
+  string(REPLACE "," "." TRADUTTORE_RC_VERSION_DOTS "${version_commas}")
+  set(TRADUTTORE_RC_MANIFEST ${CMAKE_CURRENT_BINARY_DIR}/traduttore.manifest)
+  configure_file(${PROJECT_SOURCE_DIR}/data/windows/traduttore.manifest
+                 ${TRADUTTORE_RC_MANIFEST} @ONLY)
   configure_file(${PROJECT_SOURCE_DIR}/data/windows/traduttore.rc.in
                  ${CMAKE_CURRENT_BINARY_DIR}/traduttore.rc @ONLY)
   set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/traduttore.rc PROPERTIES
-    OBJECT_DEPENDS ${out}/traduttore.ico)
+    OBJECT_DEPENDS "${out}/traduttore.ico;${TRADUTTORE_RC_MANIFEST}")
   target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/traduttore.rc)
   # Our own main() stays the entry (MinGW's start-up calls it for windowed
   # programs too). With Qt's WinMain, main() is renamed qMain and the start-up

@@ -1,11 +1,14 @@
 # cmake -DPROGRAM=... -DSTAGE=... -DSEARCH=dir;dir -DPLUGINS=... -DPLUGIN_LIST=a/b.dll;...
 #       -DTRANSLATIONS=... -DOBJDUMP=... -DMAKENSIS=... -DICON=... -DVERSION=x.y.z
-#       -DOUT=...setup.exe -P installer.cmake
+#       -DHOMEPAGE_URL=... -DHELP_URL=... -DWINGET_TEMPLATES=... -DWINGET_DIR=...
+#       -DOUT=...setup.exe [-DPORTABLE=...portable.zip] -P installer.cmake
 # Puts the program into STAGE with everything it loads: the Qt plug-ins of
 # PLUGIN_LIST (relative to PLUGINS) and every DLL that the program and those
 # plug-ins import, followed recursively through the folders of SEARCH. A DLL
 # found in none of them is the system's. Writes qt.conf, copies Qt's
-# catalogues, then makes the installer OUT with makensis.
+# catalogues, then makes the installer OUT with makensis, the winget
+# manifest of OUT in WINGET_DIR/VERSION and, given PORTABLE, the same files
+# as a zip to unpack anywhere.
 set(UNINSTALL_LIST ${STAGE}-uninstall.nsh)
 cmake_minimum_required(VERSION 3.22)
 file(REMOVE_RECURSE ${STAGE})
@@ -107,3 +110,32 @@ endif()
 file(SIZE ${OUT} installer_bytes)
 math(EXPR installer_mb "${installer_bytes} / 1048576")
 message(STATUS "${OUT}: ${installer_bytes} bytes (${installer_mb} MiB), ${SIZE_KB} KiB installed")
+
+# The winget manifest of this installer, with its checksum; the address is
+# where the release publishes it.
+file(SHA256 ${OUT} INSTALLER_SHA256)
+string(TOUPPER ${INSTALLER_SHA256} INSTALLER_SHA256)
+get_filename_component(INSTALLER_NAME ${OUT} NAME)
+file(GLOB templates ${WINGET_TEMPLATES}/*.yaml.in)
+foreach(template ${templates})
+  get_filename_component(name ${template} NAME)
+  string(REGEX REPLACE "\\.in$" "" name "${name}")
+  configure_file(${template} ${WINGET_DIR}/${VERSION}/${name} @ONLY NEWLINE_STYLE UNIX)
+endforeach()
+
+# The portable copy: the installed files in one folder, unpacked anywhere;
+# its settings file goes beside traduttore.exe.
+if(PORTABLE)
+  get_filename_component(portable_name ${PORTABLE} NAME_WE)
+  get_filename_component(portable_dir ${PORTABLE} DIRECTORY)
+  set(portable_tree ${STAGE}-portable/${portable_name})
+  file(REMOVE_RECURSE ${STAGE}-portable)
+  file(COPY ${STAGE}/ DESTINATION ${portable_tree})
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/portable-readme.txt.in ${portable_tree}/LEGGIMI.txt
+                 @ONLY NEWLINE_STYLE CRLF)
+  file(REMOVE ${PORTABLE})
+  execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${PORTABLE} --format=zip ${portable_name}
+                  WORKING_DIRECTORY ${STAGE}-portable COMMAND_ERROR_IS_FATAL ANY)
+  file(SIZE ${PORTABLE} portable_bytes)
+  message(STATUS "${PORTABLE}: ${portable_bytes} bytes")
+endif()

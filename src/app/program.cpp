@@ -8,6 +8,7 @@
 #include "main_window.h"
 #include "platform/background_job.h"
 #include "platform/process_exit.h"
+#include "platform/running_marker.h"
 #include "platform/settings.h"
 #include "platform/startup_stamps.h"
 #include "real_services.h"
@@ -59,6 +60,7 @@ int run_program(int argc, char *argv[], const ProgramHooks &hooks)
     // Answered before the application object exists: no display is needed.
     if (const std::optional<int> status = answer_command_line(argc, argv))
         return *status;
+    mark_program_running();
     const QtMessageHandler toolkit_handler = qInstallMessageHandler(on_toolkit_start_message);
     QApplication app(argc, argv);
     qInstallMessageHandler(toolkit_handler);

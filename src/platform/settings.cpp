@@ -1,5 +1,7 @@
 #include "settings.h"
 
+#include "portable_settings.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -219,6 +221,9 @@ QStringList declared_settings()
 QString config_file_path()
 {
 #ifdef Q_OS_WIN
+    // A portable copy's own file, beside the program, comes first.
+    if (const QString beside = portable_config_path(); QFileInfo::exists(beside))
+        return beside;
     // %APPDATA%: the user's roaming application data, inside the profile.
     QString base = QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA"));
     if (base.isEmpty() || QDir::isRelativePath(base))

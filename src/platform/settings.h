@@ -18,7 +18,8 @@ void declare_settings(const QStringList &names);
 QStringList declared_settings();
 
 // $XDG_CONFIG_HOME/traduttore/traduttore.conf, with ~/.config when unset;
-// on Windows %APPDATA%\traduttore\traduttore.conf.
+// on Windows traduttore.conf beside the program when one is there (a portable
+// copy), else %APPDATA%\traduttore\traduttore.conf.
 QString config_file_path();
 
 // A configuration file larger than this is refused whole.

@@ -1,5 +1,6 @@
 #include "tts_manager_dialog.h"
 
+#include "platform/system_voices.h"
 #include "voice_catalog.h"
 #include "voice_order.h"
 #include "widget_help.h"
@@ -7,7 +8,9 @@
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QResizeEvent>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -98,6 +101,15 @@ TTSManagerDialog::TTSManagerDialog(QWidget *parent, QList<VoiceInfo> selected_vo
     m_filter_edit->installEventFilter(this);
     layout->addWidget(m_filter_edit);
 
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("voice_notice"));
+    m_notice->setWordWrap(true);
+    // In the keyboard's path, so that it is read out and can be copied.
+    m_notice->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_notice->setTextFormat(Qt::PlainText);
+    m_notice->hide();
+    layout->addWidget(m_notice);
+
     m_voice_tree = new VoiceTree(this);
     voice_list = m_voice_tree;
     voice_list->setObjectName(QStringLiteral("voice_list"));
@@ -143,6 +155,7 @@ TTSManagerDialog::~TTSManagerDialog()
 
 void TTSManagerDialog::show_loading()
 {
+    m_notice->hide();
     voice_list->clear();
     voice_list->addTopLevelItem(new QTreeWidgetItem(QStringList{kLoading}));
     voice_list->setEnabled(false);
@@ -203,17 +216,44 @@ void TTSManagerDialog::show_listing(std::shared_ptr<const VoiceListing> listing)
         }
         m_rows[i]->setSelected(true);
     }
-    voice_list->setEnabled(true);
-    voice_list->setAccessibleDescription(QString());
-    // No voices because the engine did not come up: one line says why.
-    if (count == 0 && !m_shown->problem().isEmpty()) {
-        const QString why = QStringLiteral("Nessuna voce: ") + m_shown->problem() + u'.';
-        voice_list->addTopLevelItem(new QTreeWidgetItem(QStringList{why}));
-        voice_list->setEnabled(false);
-        voice_list->setAccessibleDescription(why);
+    // No voices: the notice says why and what to do, in as many lines as
+    // it takes.
+    QString why;
+    if (count == 0) {
+        if (!m_shown->problem().isEmpty())
+            why = QStringLiteral("Nessuna voce: ") + m_shown->problem() + u'.';
+        else if (m_shown->listed())
+            why = QStringLiteral("Nessuna voce installata.");
+        else
+            why = QStringLiteral("Nessuna voce: il servizio di sintesi vocale non ha risposto.");
+        why += u' ' + no_voice_advice();
     }
+    m_notice->setText(why);
+    m_notice->setVisible(!why.isEmpty());
+    fit_notice(width());
+    voice_list->setEnabled(count > 0);
+    voice_list->setAccessibleDescription(why);
     apply_filter();
     voice_list->setUpdatesEnabled(true);
+}
+
+// The notice wraps, so the height it needs follows the width: the dialog is
+// kept at least that tall, also when the notice comes while it is open.
+void TTSManagerDialog::fit_notice(int width)
+{
+    int needed = 0;
+    if (!m_notice->isHidden()) {
+        layout()->activate();
+        needed = layout()->totalHeightForWidth(width);
+    }
+    if (minimumHeight() != needed)
+        setMinimumHeight(needed);
+}
+
+void TTSManagerDialog::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    fit_notice(event->size().width());
 }
 
 QTreeWidgetItem *TTSManagerDialog::make_row(int voice) const

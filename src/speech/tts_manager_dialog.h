@@ -8,6 +8,7 @@
 #include <memory>
 
 class QDialogButtonBox;
+class QLabel;
 class QLineEdit;
 class QTimer;
 class QTreeWidget;
@@ -29,11 +30,13 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void show_loading();
     void show_listing(std::shared_ptr<const VoiceListing> listing);
     void on_listed();
+    void fit_notice(int width);
     QTreeWidgetItem *make_row(int voice) const;
     void make_variant_rows(int voice);
     void on_group_opened(QTreeWidgetItem *group);
@@ -45,6 +48,8 @@ private:
     bool was_selected(int voice) const;
 
     QLineEdit *m_filter_edit = nullptr;
+    // Why there is no voice to choose, word-wrapped; hidden while there are.
+    QLabel *m_notice = nullptr;
     QTreeWidget *voice_list = nullptr;
     VoiceTree *m_voice_tree = nullptr; // voice_list itself, with its own calls
     QDialogButtonBox *m_buttons = nullptr;

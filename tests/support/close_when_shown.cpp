@@ -9,9 +9,12 @@
 // before the program asks for its icon. With CLOSE_WHEN_SHOWN_AWAIT_INPUT=1
 // it first waits for the input field to be filled and prints
 //   input|<its text>
-// on a line of its own.
+// on a line of its own. With CLOSE_WHEN_SHOWN_HOLD=<file> it prints
+//   held|<title>
+// once the window is shown and closes it only once that file exists.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -72,6 +75,21 @@ private:
             });
             return;
         }
+        const QString hold = qEnvironmentVariable("CLOSE_WHEN_SHOWN_HOLD");
+        if (!hold.isEmpty() && !m_held) {
+            m_held = true;
+            std::printf("held|%s\n", main->windowTitle().toUtf8().constData());
+            std::fflush(stdout);
+            auto *poll = new QTimer(this);
+            QObject::connect(poll, &QTimer::timeout, this, [this, poll, hold] {
+                if (!QFileInfo::exists(hold))
+                    return;
+                poll->stop();
+                report_and_close();
+            });
+            poll->start(100);
+            return;
+        }
         // The program sets its icon once its first frame is on screen.
         if (QApplication::windowIcon().isNull()) {
             m_awaiting_icon = true;
@@ -125,6 +143,7 @@ private:
     bool m_awaiting_icon = false;
     bool m_input_seen = false;
     bool m_translated = false;
+    bool m_held = false;
 };
 
 } // namespace

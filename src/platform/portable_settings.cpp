@@ -1,0 +1,34 @@
+#include "portable_settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#ifdef Q_OS_WIN
+#include <string>
+#include <windows.h>
+#endif
+
+QString portable_config_path()
+{
+#ifdef Q_OS_WIN
+    // From the module itself, so that it is known before the application
+    // object exists. Paths longer than MAX_PATH are given in full.
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), DWORD(buffer.size()));
+        if (length == 0)
+            return {};
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            break;
+        }
+        if (buffer.size() >= 32768)
+            return {};
+        buffer.resize(buffer.size() * 2);
+    }
+    const QString program = QDir::fromNativeSeparators(QString::fromStdWString(buffer));
+    return QFileInfo(program).absolutePath() + QStringLiteral("/traduttore.conf");
+#else
+    return {};
+#endif
+}
