@@ -1,16 +1,12 @@
-#include "portable_settings.h"
+#include "platform/portable_settings.h"
 
 #include <QDir>
 #include <QFileInfo>
-
-#ifdef Q_OS_WIN
 #include <string>
 #include <windows.h>
-#endif
 
 QString portable_config_path()
 {
-#ifdef Q_OS_WIN
     // From the module itself, so that it is known before the application
     // object exists. Paths longer than MAX_PATH are given in full.
     std::wstring buffer(MAX_PATH, L'\0');
@@ -28,7 +24,4 @@ QString portable_config_path()
     }
     const QString program = QDir::fromNativeSeparators(QString::fromStdWString(buffer));
     return QFileInfo(program).absolutePath() + QStringLiteral("/traduttore.conf");
-#else
-    return {};
-#endif
 }
