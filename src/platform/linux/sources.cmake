@@ -3,4 +3,8 @@ target_sources(traduttore_platform PRIVATE
   linux/portable_settings.cpp
   linux/running_marker.cpp
   linux/system_voices.cpp
+  linux/resolver.h
+  linux/tcp_attempt.cpp
 )
+# Its headers for the shared sources (resolver.h).
+target_include_directories(traduttore_platform PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/linux)

@@ -3,4 +3,9 @@ target_sources(traduttore_platform PRIVATE
   windows/portable_settings.cpp
   windows/running_marker.cpp
   windows/system_voices.cpp
+  windows/resolver.h
+  windows/tcp_attempt.cpp
 )
+# Its headers for the shared sources (resolver.h).
+target_include_directories(traduttore_platform PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/windows)
+target_link_libraries(traduttore_platform PRIVATE ws2_32)
