@@ -10,9 +10,9 @@
 // service never answers a voice listing, as a hung one would ("listing" is printed when it is
 // asked). Every message box is printed as "box <title>\t<text>" and answered with OK, and every new
 // text of the input field as "input <text>", so a test can follow what the user would see.
-#include "app/console.h"
 #include "app/main_window.h"
 #include "app/program.h"
+#include "platform/console.h"
 #include "speech/speech_engine.h"
 #include "support/fake_services.h"
 #include "support/modal.h"

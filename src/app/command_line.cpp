@@ -1,6 +1,7 @@
 #include "command_line.h"
 
-#include "console.h"
+#include "platform/console.h"
+#include "platform/settings.h"
 #include "terminal_translation.h"
 #include "translation/language_catalog.h"
 #include "translation/translation_client.h"
@@ -12,16 +13,6 @@
 namespace {
 
 constexpr int kUsageError = 2;
-
-QString config_file_help()
-{
-#ifdef Q_OS_WIN
-    return QStringLiteral("%APPDATA%\\traduttore\\traduttore.conf");
-#else
-    return QStringLiteral("$XDG_CONFIG_HOME/traduttore/traduttore.conf\n"
-                          "(~/.config/traduttore/traduttore.conf)");
-#endif
-}
 
 QString help_text(const QString &program)
 {

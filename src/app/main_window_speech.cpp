@@ -1,6 +1,6 @@
-#include "console.h"
 #include "main_window.h"
 #include "message_box.h"
+#include "platform/console.h"
 #include "speech/tts_manager_dialog.h"
 #include "speech/tts_thread.h"
 #include "speech/voice_catalog.h"

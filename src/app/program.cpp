@@ -2,11 +2,11 @@
 
 #include "command_line.h"
 #include "connectivity_probe.h"
-#include "console.h"
 #include "desktop_identity.h"
 #include "line_edit_accessibility.h"
 #include "main_window.h"
 #include "platform/background_job.h"
+#include "platform/console.h"
 #include "platform/process_exit.h"
 #include "platform/running_marker.h"
 #include "platform/settings.h"

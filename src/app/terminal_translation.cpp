@@ -1,7 +1,7 @@
 #include "terminal_translation.h"
 
 #include "command_line.h"
-#include "console.h"
+#include "platform/console.h"
 #include "platform/unexpected_failure.h"
 #include "real_services.h"
 #include "services.h"

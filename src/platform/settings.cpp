@@ -1,7 +1,5 @@
 #include "settings.h"
 
-#include "portable_settings.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -216,25 +214,6 @@ QStringList declared_settings()
     DeclaredNames &declared = declared_names();
     QMutexLocker lock(&declared.mutex);
     return declared.names;
-}
-
-QString config_file_path()
-{
-#ifdef Q_OS_WIN
-    // A portable copy's own file, beside the program, comes first.
-    if (const QString beside = portable_config_path(); QFileInfo::exists(beside))
-        return beside;
-    // %APPDATA%: the user's roaming application data, inside the profile.
-    QString base = QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA"));
-    if (base.isEmpty() || QDir::isRelativePath(base))
-        base = QDir::homePath() + QStringLiteral("/AppData/Roaming");
-#else
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    // XDG says a relative XDG_CONFIG_HOME is to be ignored.
-    if (base.isEmpty() || QDir::isRelativePath(base))
-        base = QDir::homePath() + QStringLiteral("/.config");
-#endif
-    return base + QStringLiteral("/traduttore/traduttore.conf");
 }
 
 ConfigFile parse_config_text(QByteArrayView content, const QString &path, const QStringList &known)

@@ -22,6 +22,9 @@ QStringList declared_settings();
 // copy), else %APPDATA%\traduttore\traduttore.conf.
 QString config_file_path();
 
+// Where that file is, as the help names it (src/platform/<os>/config_location.cpp).
+QString config_file_help();
+
 // A configuration file larger than this is refused whole.
 inline constexpr qint64 kConfigFileMaxBytes = 64 * 1024;
 

@@ -1,5 +1,7 @@
 # What the Linux build defines of the platform headers.
 target_sources(traduttore_platform PRIVATE
+  linux/config_location.cpp
+  linux/console.cpp
   linux/portable_settings.cpp
   linux/running_marker.cpp
   linux/system_voices.cpp

@@ -1,5 +1,7 @@
 # What the Windows build defines of the platform headers.
 target_sources(traduttore_platform PRIVATE
+  windows/config_location.cpp
+  windows/console.cpp
   windows/portable_settings.cpp
   windows/running_marker.cpp
   windows/system_voices.cpp
