@@ -6,7 +6,8 @@ target_link_libraries(bench_shell PRIVATE traduttore_app Qt6::Network)
 # /proc: Linux only.
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   qt_add_executable(bench_startup_floor startup_floor.cpp
-    ${PROJECT_SOURCE_DIR}/src/platform/startup_stamps.cpp)
+    ${PROJECT_SOURCE_DIR}/src/platform/startup_stamps.cpp
+    ${PROJECT_SOURCE_DIR}/src/platform/linux/process_facts.cpp)
   target_include_directories(bench_startup_floor PRIVATE
     $<TARGET_PROPERTY:traduttore_platform,INTERFACE_INCLUDE_DIRECTORIES>)
   target_link_libraries(bench_startup_floor PRIVATE Qt6::Widgets)

@@ -3,6 +3,7 @@ target_sources(traduttore_platform PRIVATE
   linux/config_location.cpp
   linux/console.cpp
   linux/portable_settings.cpp
+  linux/process_facts.cpp
   linux/running_marker.cpp
   linux/system_voices.cpp
   linux/resolver.h

@@ -3,6 +3,7 @@ target_sources(traduttore_platform PRIVATE
   windows/config_location.cpp
   windows/console.cpp
   windows/portable_settings.cpp
+  windows/process_facts.cpp
   windows/running_marker.cpp
   windows/system_voices.cpp
   windows/resolver.h
