@@ -1,5 +1,6 @@
 #include "picture.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLocale>
@@ -21,6 +22,20 @@ QSize fitted(QSize size)
 QString count_text(qint64 n)
 {
     return QLocale(QLocale::Italian).toString(n);
+}
+
+// A JPEG cut short still decodes, its missing part painted grey: it is
+// complete when its end-of-image marker closes it (only trailing bytes may
+// follow; the marker cannot occur inside the coded data).
+bool jpeg_is_complete(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    constexpr qint64 kTail = 4096;
+    if (file.size() > kTail && !file.seek(file.size() - kTail))
+        return false;
+    return file.read(kTail).contains(QByteArrayView("\xff\xd9", 2));
 }
 
 } // namespace
@@ -65,6 +80,9 @@ Result<QImage, OcrFailure> read_picture(const QString &path)
             }
         }
     }
+    if (reader.format() == "jpeg" && !jpeg_is_complete(path))
+        return Failure(OcrFailure::NotPicture,
+                       QStringLiteral("l'immagine è incompleta: il file è stato troncato."));
     QImage picture;
     if (!reader.read(&picture)) {
         if (reader.error() == QImageReader::UnsupportedFormatError)

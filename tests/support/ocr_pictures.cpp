@@ -87,3 +87,124 @@ QString joined(const QStringList &lines)
 {
     return lines.join(u' ');
 }
+
+namespace {
+
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void append_be32(QByteArray &out, quint32 v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.append(char((v >> shift) & 0xff));
+}
+
+void append_chunk(QByteArray &png, const char *type, const QByteArray &data)
+{
+    append_be32(png, quint32(data.size()));
+    QByteArray body(type, 4);
+    body += data;
+    png += body;
+    append_be32(png, crc32(body));
+}
+
+void append_le16(QByteArray &out, int v)
+{
+    out.append(char(v & 0xff));
+    out.append(char((v >> 8) & 0xff));
+}
+
+// LZW data of 2-colour pixels with 3-bit codes: a clear code before every
+// two pixels keeps the code table from growing, so no compression is needed.
+QByteArray gif_pixels(const QList<int> &pixels)
+{
+    quint32 accumulator = 0;
+    int bits = 0;
+    QByteArray data;
+    const auto put = [&](int code) {
+        accumulator |= quint32(code) << bits;
+        bits += 3;
+        while (bits >= 8) {
+            data.append(char(accumulator & 0xff));
+            accumulator >>= 8;
+            bits -= 8;
+        }
+    };
+    for (qsizetype i = 0; i < pixels.size(); ++i) {
+        if (i % 2 == 0)
+            put(4); // clear
+        put(pixels[i]);
+    }
+    put(5); // end of information
+    if (bits > 0)
+        data.append(char(accumulator & 0xff));
+    QByteArray blocks;
+    blocks.append(char(2)); // minimum code size
+    for (qsizetype at = 0; at < data.size(); at += 255) {
+        const QByteArray block = data.mid(at, 255);
+        blocks.append(char(block.size()));
+        blocks += block;
+    }
+    blocks.append(char(0));
+    return blocks;
+}
+
+void append_frame(QByteArray &gif, int width, int height, const QList<int> &pixels)
+{
+    gif += QByteArray("\x21\xf9\x04\x00\x01\x00\x00\x00", 8); // graphic control, 10 ms
+    gif.append(char(0x2c));
+    append_le16(gif, 0);
+    append_le16(gif, 0);
+    append_le16(gif, width);
+    append_le16(gif, height);
+    gif.append(char(0));
+    gif += gif_pixels(pixels);
+}
+
+} // namespace
+
+QByteArray png_claiming_size(int width, int height)
+{
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    QByteArray header;
+    append_be32(header, quint32(width));
+    append_be32(header, quint32(height));
+    header +=
+        QByteArray("\x01\x00\x00\x00\x00", 5); // 1 bit, grey, deflate, no filter, no interlace
+    append_chunk(png, "IHDR", header);
+    // Some white rows, compressed; qCompress puts 4 bytes of length first.
+    const QByteArray rows(64 * (1 + (width + 7) / 8), char(0xff));
+    append_chunk(png, "IDAT", qCompress(rows, 9).mid(4));
+    append_chunk(png, "IEND", QByteArray());
+    return png;
+}
+
+QByteArray gif_with_frames(const QImage &first, int more_frames)
+{
+    const QImage grey = first.convertToFormat(QImage::Format_Grayscale8);
+    QByteArray gif("GIF89a", 6);
+    append_le16(gif, grey.width());
+    append_le16(gif, grey.height());
+    gif += QByteArray("\x80\x00\x00", 3); // a global table of 2 colours
+    gif += QByteArray("\x00\x00\x00\xff\xff\xff", 6);
+    QList<int> pixels;
+    pixels.reserve(qsizetype(grey.width()) * grey.height());
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar *line = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x)
+            pixels.append(line[x] < 128 ? 0 : 1);
+    }
+    append_frame(gif, grey.width(), grey.height(), pixels);
+    for (int i = 0; i < more_frames; ++i)
+        append_frame(gif, 1, 1, {1});
+    gif.append(char(0x3b));
+    return gif;
+}

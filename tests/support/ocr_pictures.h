@@ -36,3 +36,11 @@ QStringList italian_sample_lines();
 
 // The three lines as one text, as the program gives them back (one paragraph).
 QString joined(const QStringList &lines);
+
+// A PNG that says it is width × height pixels, one bit each, holding only a
+// few rows of pixel data: a few kilobytes that would decode to gigabytes.
+QByteArray png_claiming_size(int width, int height);
+
+// A GIF89a of first (any picture, made black and white) followed by
+// more_frames frames of one white pixel each.
+QByteArray gif_with_frames(const QImage &first, int more_frames);
