@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -20,6 +21,18 @@ QImage clipboard_picture_without_text()
     if (!mime || !mime->hasImage() || !mime->text().isEmpty())
         return QImage();
     return qvariant_cast<QImage>(mime->imageData());
+}
+
+QAction *field_paste_action(const QMenu *menu)
+{
+    // Known by its text alone, in the language of Qt's own texts, with or
+    // without its key after a tab.
+    const QString paste = QCoreApplication::translate("QLineEdit", "&Paste");
+    for (QAction *action : menu->actions()) {
+        if (action->text() == paste || action->text().startsWith(paste + u'\t'))
+            return action;
+    }
+    return nullptr;
 }
 
 QString dropped_file(const QMimeData *mime)
@@ -66,7 +79,7 @@ bool InputIntake::show_field_menu(const QPoint &global_position)
     // The field's own menu, whose "Incolla" the field keeps disabled without text.
     QMenu *menu = m_field->createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    if (auto *paste = menu->findChild<QAction *>(QStringLiteral("edit-paste"))) {
+    if (QAction *paste = field_paste_action(menu)) {
         paste->disconnect();
         paste->setEnabled(!m_field->isReadOnly());
         connect(paste, &QAction::triggered, this, [this] { paste_picture(); });

@@ -5,7 +5,9 @@
 #include <QString>
 #include <functional>
 
+class QAction;
 class QLineEdit;
+class QMenu;
 class QMimeData;
 class QWidget;
 
@@ -32,6 +34,9 @@ private:
 
 // The clipboard's picture when it holds one and no text, else a null image.
 QImage clipboard_picture_without_text();
+
+// The "Incolla" of a line edit's standard menu.
+QAction *field_paste_action(const QMenu *menu);
 
 // The one local file a drop brings that the window takes (a picture or a
 // .txt), else an empty path.
