@@ -16,6 +16,7 @@ BUILD_AND_RUN=(
   libxkbcommon-dev
   libflac++-dev libwebrtc-audio-processing-dev libspeechd-dev
   libcurl4-openssl-dev libproxy-dev
+  libtesseract-dev libleptonica-dev tesseract-ocr-ita tesseract-ocr-eng tesseract-ocr-osd
   qt6-qpa-plugins libqt6svg6 qt6-translations-l10n
   speech-dispatcher speech-dispatcher-espeak-ng
   fonts-dejavu-core
