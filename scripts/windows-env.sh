@@ -124,6 +124,12 @@ windows_installer_check() {
   [ -f "$installed/traduttore.exe" ] || { echo "windows: the installer put no traduttore.exe" >&2; return 1; }
   [ -f "$installed/platforms/qwindows.dll" ] || { echo "windows: no platform plug-in installed" >&2; return 1; }
   [ -f "$installed/translations/qtbase_it.qm" ] || { echo "windows: no Italian catalogue installed" >&2; return 1; }
+  # Text from pictures: Tesseract and its data beside the program.
+  local ocr_file
+  for ocr_file in libtesseract53.dll libleptonica-1.82.0.dll zlib1.dll \
+    tessdata/ita.traineddata tessdata/eng.traineddata tessdata/osd.traineddata; do
+    [ -f "$installed/$ocr_file" ] || { echo "windows: $ocr_file not installed" >&2; return 1; }
+  done
   [ -f "$link" ] || { echo "windows: no Start-menu entry at $link" >&2; return 1; }
   wine reg query "$key" /v UninstallString >"$log/uninstall-key.txt" 2>&1 ||
     { echo "windows: the uninstaller is not registered" >&2; return 1; }
