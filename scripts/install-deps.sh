@@ -38,12 +38,13 @@ TEST=(
 
 # The Windows stage: MinGW-w64 (posix threads) and the host Qt tools the
 # kit's qt-cmake uses, Wine with an X server and an audio server to run the
-# tests, NSIS for the installer, the icon tools and Qt's Italian catalogues.
+# tests, NSIS for the installer, the icon tools, Qt's Italian catalogues and
+# the fonts the picture-reading tests draw with.
 WINDOWS=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
   cmake ninja-build qt6-base-dev qt6-base-dev-tools qt6-shadertools-dev
   wine nsis xvfb pulseaudio pulseaudio-utils
-  librsvg2-bin imagemagick qt6-translations-l10n
+  librsvg2-bin imagemagick qt6-translations-l10n fonts-dejavu-core
 )
 
 case "${1:-}" in

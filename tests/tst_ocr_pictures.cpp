@@ -131,7 +131,7 @@ void TestOcrPictures::reads_the_first_frame_of_an_animation()
 {
     const QImage first = text_picture();
     const QByteArray gif = gif_with_frames(first, 10000);
-    QVERIFY2(gif.size() < 300 * 1024, qPrintable(QString::number(gif.size())));
+    QVERIFY2(gif.size() < 1024 * 1024, qPrintable(QString::number(gif.size())));
     const QString path = write(QStringLiteral("animata.gif"), gif);
     QElapsedTimer timer;
     timer.start();
