@@ -204,7 +204,7 @@ void TestOcrEngine::refuses_a_language_without_data_data()
     QTest::addColumn<QString>("message");
 #ifdef Q_OS_WIN
     const QString advice = missing_language_advice(QStringLiteral("deu"));
-    QVERIFY(advice.contains(QStringLiteral("italiano e in inglese")));
+    QVERIFY(advice.contains(QStringLiteral("deu.traineddata nella cartella tessdata")));
 #else
     const QString advice = QStringLiteral("installa il pacchetto tesseract-ocr-deu.");
 #endif

@@ -62,9 +62,10 @@ QString missing_language_advice(const QString &tesseract_name)
     return QStringLiteral("installa il pacchetto %1.")
         .arg(tesseract_language_package(tesseract_name));
 #else
-    (void)tesseract_name;
-    return QStringLiteral("Traduttore riconosce il testo in italiano e in inglese, le lingue "
-                          "installate con il programma.");
+    return QStringLiteral("con il programma sono installati l'italiano e l'inglese; per "
+                          "un'altra lingua copia il suo file %1.traineddata nella cartella "
+                          "tessdata accanto al programma.")
+        .arg(tesseract_name);
 #endif
 }
 
