@@ -13,3 +13,13 @@ if(WIN32 AND CMAKE_CROSSCOMPILING)
     set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "QT_QPA_FONTDIR=${TRADUTTORE_TEST_FONT_DIR}")
   endforeach()
 endif()
+
+# Tesseract allocates a great deal: unwinding every allocation fully, as the
+# asan stage does so that leaks in the speech libraries are known by their
+# frames, makes these tests some fifteen times slower. They use none of them.
+if(TRADUTTORE_SANITIZE STREQUAL "address")
+  foreach(test tst_ocr_engine tst_ocr_pictures tst_ocr_window)
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
+      "ASAN_OPTIONS=detect_leaks=1:intercept_strstr=0:fast_unwind_on_malloc=1:detect_stack_use_after_return=1")
+  endforeach()
+endif()

@@ -168,6 +168,9 @@ OcrResult TesseractEngine::recognize(const QImage &picture, const OcrMonitor &mo
     if (grey.isNull() || grey.width() < 3 || grey.height() < 3)
         return QString();
     grey = upright(grey);
+    // The orientation's detection and the layout analysis ask nobody: looked at between them.
+    if (QThread::currentThread()->isInterruptionRequested())
+        return Failure(OcrFailure::Interrupted, QStringLiteral("interrotto."));
 
     Recognition r;
     r.library = m_library;
