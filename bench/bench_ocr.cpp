@@ -2,9 +2,9 @@
 // image, a 1,920 × 1,080 screenshot-like page and a 300-dpi A4 page), the
 // character error rate, the time from the file to the text on one core
 // (median of 3 runs; decoding included), and the peak memory above idle;
-// then the worst stall of the GUI thread while the window reads the A4 page.
-// Goals: three lines ≤ 0.5 s, full HD ≤ 3 s, CER ≤ 1 % on clean text, stall
-// ≤ 16 ms. Asserts nothing; BENCH_OCR_SHOW=1 prints what was read.
+// the same once for a 48-megapixel JPEG photo of a page; then the worst stall of the GUI thread
+// while the window reads the A4 page. Goals: three lines ≤ 0.5 s, full HD ≤ 3 s, CER ≤ 1 % on clean
+// text, stall ≤ 16 ms. Asserts nothing; BENCH_OCR_SHOW=1 prints what was read.
 #include "app/main_window.h"
 #include "app/services.h"
 #include "ocr/ocr_factory.h"
@@ -249,6 +249,40 @@ int main(int argc, char *argv[])
                 std::fprintf(stderr, "%s\n", qPrintable(*text));
         }
         std::printf("  %-30s %7.2f%% %8.2f %14.0f\n", page.name, cer * 100, median(times), peak);
+    }
+
+    // A 48-megapixel photo of a page, JPEG: decoded at a fraction of its
+    // size, then scaled to 20 megapixels.
+    {
+        const QString path = dir.filePath(QStringLiteral("photo.jpg"));
+        QString said;
+        {
+            QImage photo(8000, 6000, QImage::Format_RGB32);
+            photo.fill(QColor(250, 248, 240));
+            QPainter painter(&photo);
+            QFont font(QStringLiteral("DejaVu Sans"));
+            font.setPixelSize(110);
+            painter.setFont(font);
+            const QStringList lines = prose(12);
+            int y = 600;
+            for (const QString &line : lines) {
+                painter.drawText(300, y, line);
+                y += 170;
+            }
+            painter.end();
+            photo.save(path, "JPEG", 90);
+            said = lines.join(u' ');
+        }
+        const long idle = status_kib("VmRSS:");
+        reset_peak();
+        QElapsedTimer timer;
+        timer.start();
+        const OcrResult text =
+            read_picture_text(path, QStringLiteral("it"), QStringLiteral("italiano"));
+        const double seconds = timer.elapsed() / 1000.0;
+        const double peak = (status_kib("VmHWM:") - idle) / 1024.0;
+        std::printf("  %-30s %7.2f%% %8.2f %14.0f\n", "photo 8000 x 6000 JPEG",
+                    text ? character_error_rate(said, *text) * 100 : -1.0, seconds, peak);
     }
 
     // The window reading the A4 page: the GUI thread goes on.
