@@ -109,6 +109,7 @@ private slots:
     void language_without_data_is_refused();
     void text_longer_than_the_field_is_refused();
     void nothing_thrown_leaves_the_job();
+    void recognition_past_its_bound_is_told();
     void busy_rule_while_reading();
     void closing_mid_recognition();
 
@@ -412,6 +413,22 @@ void TestOcrWindow::nothing_thrown_leaves_the_job()
     QTRY_VERIFY(box.seen);
     QCOMPARE(box.text, QStringLiteral("Errore nel riconoscimento del testo: memoria insufficiente "
                                       "per completare l'operazione."));
+    QTRY_VERIFY(idle());
+}
+
+void TestOcrWindow::recognition_past_its_bound_is_told()
+{
+    m_ocr->answer = [](const QImage &) -> OcrResult {
+        return Failure(OcrFailure::TimedOut, QStringLiteral("scaduto"));
+    };
+    QVERIFY(start(with_ocr(m_ocr)));
+    BoxAnswer box;
+    m_fixture.window()->load_files_when_shown(
+        {write_png(QStringLiteral("lenta.png"), sample_picture())});
+    QTRY_VERIFY(box.seen);
+    QCOMPARE(box.text, QStringLiteral("Errore nel riconoscimento del testo: la lettura "
+                                      "dell'immagine è durata più di 60 secondi ed è stata "
+                                      "interrotta: prova con un'immagine ritagliata sul testo."));
     QTRY_VERIFY(idle());
 }
 

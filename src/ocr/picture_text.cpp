@@ -27,12 +27,23 @@ OcrResult read_text(const QString &path, const QImage &picture, const QString &l
     return engine->recognize(*read, monitor);
 }
 
+// The user's view of the bound: how long, and what helps.
+OcrResult with_bound_told(OcrResult result)
+{
+    if (result.ok() || result.kind() != OcrFailure::TimedOut)
+        return result;
+    return Failure(OcrFailure::TimedOut,
+                   QStringLiteral("la lettura dell'immagine è durata più di %1 secondi ed è "
+                                  "stata interrotta: prova con un'immagine ritagliata sul testo.")
+                       .arg(kRecognitionTimeLimitMs / 1000));
+}
+
 } // namespace
 
 OcrResult read_picture_text(const QString &path, const QString &language_code,
                             const QString &language_name, const std::function<void(int)> &progress)
 {
-    return read_text(path, QImage(), language_code, language_name, progress);
+    return with_bound_told(read_text(path, QImage(), language_code, language_name, progress));
 }
 
 OcrResult recognise_picture_text(const QImage &picture, const QString &language_code,
@@ -41,5 +52,5 @@ OcrResult recognise_picture_text(const QImage &picture, const QString &language_
 {
     if (picture.isNull())
         return Failure(OcrFailure::NotPicture, QStringLiteral("l'immagine è vuota."));
-    return read_text(QString(), picture, language_code, language_name, progress);
+    return with_bound_told(read_text(QString(), picture, language_code, language_name, progress));
 }

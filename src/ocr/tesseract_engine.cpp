@@ -18,7 +18,6 @@ namespace {
 
 // Shared with Tesseract's callbacks, which may come from threads of its own.
 struct Recognition {
-    const TesseractLibrary *library = nullptr;
     const OcrMonitor *monitor = nullptr;
     QThread *job = nullptr;
     std::atomic<bool> interrupted{false};
@@ -48,6 +47,12 @@ bool report_progress(ETEXT_DESC *desc, int, int, int, int)
 
 // Below this Tesseract's guess of a page's orientation is no better than chance.
 constexpr float kMinOrientationConfidence = 1.5f;
+
+QString timed_out_text()
+{
+    return QStringLiteral("la lettura dell'immagine ha superato il tempo concesso ed è stata "
+                          "interrotta.");
+}
 
 QString data_file(const QString &data_dir, const QString &name)
 {
@@ -173,7 +178,6 @@ OcrResult TesseractEngine::recognize(const QImage &picture, const OcrMonitor &mo
         return Failure(OcrFailure::Interrupted, QStringLiteral("interrotto."));
 
     Recognition r;
-    r.library = m_library;
     r.monitor = &monitor;
     r.job = QThread::currentThread();
     // Header-only: the library's own monitor, filled in here.
@@ -183,8 +187,7 @@ OcrResult TesseractEngine::recognize(const QImage &picture, const OcrMonitor &mo
     desc.progress_callback2 = &report_progress;
     if (!monitor.deadline.isForever()) {
         if (monitor.deadline.hasExpired())
-            return Failure(OcrFailure::TimedOut,
-                           QStringLiteral("il riconoscimento ha superato il tempo massimo."));
+            return Failure(OcrFailure::TimedOut, timed_out_text());
         desc.set_deadline_msecs(int(qMax<qint64>(1, monitor.deadline.remainingTime())));
     }
 
@@ -193,9 +196,9 @@ OcrResult TesseractEngine::recognize(const QImage &picture, const OcrMonitor &mo
     const int status = m_library->recognize(m_api, &desc);
     if (r.interrupted || r.job->isInterruptionRequested())
         return Failure(OcrFailure::Interrupted, QStringLiteral("interrotto."));
-    if (r.timed_out || monitor.deadline.hasExpired())
-        return Failure(OcrFailure::TimedOut,
-                       QStringLiteral("il riconoscimento ha superato il tempo massimo."));
+    // A page read whole just after the deadline is kept.
+    if (r.timed_out || (status != 0 && monitor.deadline.hasExpired()))
+        return Failure(OcrFailure::TimedOut, timed_out_text());
     if (status != 0)
         return Failure(OcrFailure::Unexpected,
                        QStringLiteral("Tesseract non ha potuto leggere l'immagine."));
