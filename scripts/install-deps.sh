@@ -16,6 +16,7 @@ BUILD_AND_RUN=(
   libxkbcommon-dev
   libflac++-dev libwebrtc-audio-processing-dev libspeechd-dev
   libcurl4-openssl-dev libproxy-dev
+  libtesseract-dev libleptonica-dev tesseract-ocr-ita tesseract-ocr-eng tesseract-ocr-osd
   qt6-qpa-plugins libqt6svg6 qt6-translations-l10n
   speech-dispatcher speech-dispatcher-espeak-ng
   fonts-dejavu-core
@@ -37,12 +38,13 @@ TEST=(
 
 # The Windows stage: MinGW-w64 (posix threads) and the host Qt tools the
 # kit's qt-cmake uses, Wine with an X server and an audio server to run the
-# tests, NSIS for the installer, the icon tools and Qt's Italian catalogues.
+# tests, NSIS for the installer, the icon tools, Qt's Italian catalogues and
+# the fonts the picture-reading tests draw with.
 WINDOWS=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
   cmake ninja-build qt6-base-dev qt6-base-dev-tools qt6-shadertools-dev
   wine nsis xvfb pulseaudio pulseaudio-utils
-  librsvg2-bin imagemagick qt6-translations-l10n python3-yaml
+  librsvg2-bin imagemagick qt6-translations-l10n python3-yaml fonts-dejavu-core
 )
 
 case "${1:-}" in

@@ -150,6 +150,12 @@ check_installed() {
   [ -f "$folder/traduttore.exe" ] || { echo "windows: no traduttore.exe in $folder" >&2; return 1; }
   [ -f "$folder/platforms/qwindows.dll" ] || { echo "windows: no platform plug-in installed" >&2; return 1; }
   [ -f "$folder/translations/qtbase_it.qm" ] || { echo "windows: no Italian catalogue installed" >&2; return 1; }
+  # Text from pictures: Tesseract and its data beside the program.
+  local ocr_file
+  for ocr_file in libtesseract53.dll libleptonica-1.82.0.dll zlib1.dll \
+    tessdata/ita.traineddata tessdata/eng.traineddata tessdata/osd.traineddata; do
+    [ -f "$folder/$ocr_file" ] || { echo "windows: $ocr_file not installed" >&2; return 1; }
+  done
   [ -f "$menu/Traduttore.lnk" ] || { echo "windows: no Start-menu entry in $menu" >&2; return 1; }
   reg_has "$key" UninstallString && reg_has "$key" QuietUninstallString || return 1
   [ "$(reg_value "$key" DisplayVersion)" = "$version" ] ||

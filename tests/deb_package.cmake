@@ -64,7 +64,8 @@ endif()
 execute_process(COMMAND dpkg-deb --field ${debs} Depends OUTPUT_VARIABLE depends
                 COMMAND_ERROR_IS_FATAL ANY)
 foreach(needed libqt6widgets6 libqt6multimedia6 libspeechd2 libflac\\+\\+10 libproxy1v5 speech-dispatcher,
-               "speech-dispatcher-espeak-ng \\|" qt6-qpa-plugins libqt6svg6 qt6-translations-l10n)
+               "speech-dispatcher-espeak-ng \\|" qt6-qpa-plugins libqt6svg6 qt6-translations-l10n
+               libtesseract5 tesseract-ocr-ita tesseract-ocr-eng tesseract-ocr-osd)
   if(NOT depends MATCHES "(^|, )${needed}")
     message(FATAL_ERROR "Depends lacks ${needed}: ${depends}")
   endif()

@@ -1,3 +1,5 @@
+#include "support/ocr_pictures.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -20,6 +22,7 @@ private slots:
     void unknown_options_are_refused_without_a_window_data();
     void unknown_options_are_refused_without_a_window();
     void file_argument_fills_the_input_field();
+    void picture_argument_is_read_into_the_input_field();
 
 private:
     struct Run {
@@ -193,5 +196,28 @@ void TestInstalledProgram::file_argument_fills_the_input_field()
     QVERIFY2(lines[1].startsWith("shown|"), result.output + result.errors);
 }
 
-QTEST_GUILESS_MAIN(TestInstalledProgram)
+// A picture on the line: the installed program loads Tesseract and reads it.
+void TestInstalledProgram::picture_argument_is_read_into_the_input_field()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    TextPicture picture;
+    picture.lines = {QStringLiteral("Buongiorno, la città è già sveglia.")};
+    picture.pixel_size = 22;
+    const QString path = dir.filePath(QStringLiteral("foto è.png"));
+    QVERIFY(render_text_picture(picture).save(path, "PNG"));
+
+    QProcessEnvironment env = offscreen_environment(QStringLiteral(INSTALLED_SHARE));
+    env.insert("CLOSE_WHEN_SHOWN_AWAIT_INPUT", "1");
+    const Run result = run(QStringLiteral(INSTALLED_PROGRAM), {path}, env);
+    QCOMPARE(result.exit_code, 0);
+    const QList<QByteArray> lines = result.output.trimmed().split('\n');
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(QString::fromUtf8(lines[0]),
+             QStringLiteral("input|Buongiorno, la città è già sveglia."));
+    QVERIFY2(lines[1].startsWith("shown|"), result.output + result.errors);
+}
+
+// An application object of its own, for the fonts the picture is drawn with.
+QTEST_MAIN(TestInstalledProgram)
 #include "tst_installed_program.moc"

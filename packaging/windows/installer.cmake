@@ -1,14 +1,15 @@
 # cmake -DPROGRAM=... -DSTAGE=... -DSEARCH=dir;dir -DPLUGINS=... -DPLUGIN_LIST=a/b.dll;...
-#       -DTRANSLATIONS=... -DOBJDUMP=... -DMAKENSIS=... -DICON=... -DVERSION=x.y.z
+#       -DTRANSLATIONS=... -DTESSDATA=... -DTESSDATA_FILES=a;b -DOBJDUMP=... -DMAKENSIS=...
+#       -DICON=... -DVERSION=x.y.z
 #       -DHOMEPAGE_URL=... -DHELP_URL=... -DWINGET_TEMPLATES=... -DWINGET_DIR=...
 #       -DOUT=...setup.exe [-DPORTABLE=...portable.zip] -P installer.cmake
 # Puts the program into STAGE with everything it loads: the Qt plug-ins of
 # PLUGIN_LIST (relative to PLUGINS) and every DLL that the program and those
 # plug-ins import, followed recursively through the folders of SEARCH. A DLL
 # found in none of them is the system's. Writes qt.conf, copies Qt's
-# catalogues, then makes the installer OUT with makensis, the winget
-# manifest of OUT in WINGET_DIR/VERSION and, given PORTABLE, the same files
-# as a zip to unpack anywhere.
+# catalogues and Tesseract's data, then makes the installer OUT with makensis,
+# the winget manifest of OUT in WINGET_DIR/VERSION and, given PORTABLE, the
+# same files as a zip to unpack anywhere.
 set(UNINSTALL_LIST ${STAGE}-uninstall.nsh)
 cmake_minimum_required(VERSION 3.22)
 file(REMOVE_RECURSE ${STAGE})
@@ -69,6 +70,11 @@ if(NOT qm_files)
   message(FATAL_ERROR "no Qt catalogues in ${TRANSLATIONS}")
 endif()
 file(COPY ${qm_files} DESTINATION ${STAGE}/translations)
+
+# Tesseract's language data, read from "tessdata" beside the program.
+foreach(name ${TESSDATA_FILES})
+  file(COPY ${TESSDATA}/${name} DESTINATION ${STAGE}/tessdata)
+endforeach()
 
 # What the uninstaller removes: exactly these files, then their folders if empty.
 file(GLOB_RECURSE files RELATIVE ${STAGE} ${STAGE}/*)

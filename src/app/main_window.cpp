@@ -1,8 +1,10 @@
 #include "main_window.h"
 
+#include "input_intake.h"
 #include "line_edit_focus.h"
 #include "message_box.h"
 #include "platform/background_job.h"
+#include "ocr/ocr_thread.h"
 #include "platform/process_exit.h"
 #include "platform/settings.h"
 #include "platform/startup_stamps.h"
@@ -135,6 +137,12 @@ MainWindow::MainWindow()
     run_after_first_frame([this] { show_settings_problems(); });
 
     build_shortcuts();
+
+    // A picture pasted into the input field, a picture or text file dropped
+    // on the window: read as "Carica file" reads a chosen one.
+    m_intake = new InputIntake(
+        this, input_text, [this](const QImage &picture) { read_picture_into_input({}, picture); },
+        [this](const QString &path) { load_input_from(path); });
 }
 
 void MainWindow::show_settings_problems()
@@ -159,9 +167,10 @@ MainWindow::~MainWindow()
 void MainWindow::stop_jobs()
 {
     // Ask all at once, then wait against one deadline, so their waits overlap.
-    for (QThread *job : {static_cast<QThread *>(translation_thread.get()),
-                         static_cast<QThread *>(voice_input_thread.get()),
-                         static_cast<QThread *>(tts_thread.get())}) {
+    for (QThread *job :
+         {static_cast<QThread *>(translation_thread.get()),
+          static_cast<QThread *>(voice_input_thread.get()),
+          static_cast<QThread *>(tts_thread.get()), static_cast<QThread *>(ocr_thread.get())}) {
         if (job)
             job->requestInterruption();
     }
@@ -169,6 +178,7 @@ void MainWindow::stop_jobs()
     background::finish_job(translation_thread, deadline);
     background::finish_job(voice_input_thread, deadline);
     background::finish_job(tts_thread, deadline);
+    background::finish_job(ocr_thread, deadline);
 }
 
 void MainWindow::build_menus()

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class QImage;
 class QLabel;
 class QLineEdit;
 class QMenuBar;
@@ -22,6 +23,8 @@ class QStatusBar;
 class QThread;
 class QVBoxLayout;
 class HeldSpeechEngine;
+class InputIntake;
+class OcrThread;
 class SpeechEngine;
 class TranslationThread;
 class TTSThread;
@@ -62,6 +65,8 @@ public slots:
     void save_text();
     void load_text_from_file();
     void open_tts_manager();
+    void on_picture_text_ready(const QString &text);
+    void on_picture_error(const QString &error_message);
 
 private:
     void build_menus();
@@ -73,6 +78,12 @@ private:
     bool is_connected() const;
     std::optional<VoiceInfo> choose_voice();
     void load_input_from(const QString &path);
+    // Reads a picture's text into the input field: the file at path, or
+    // picture when path is empty (a pasted one).
+    void read_picture_into_input(const QString &path, const QImage &picture);
+    bool reading_picture() const;
+    void show_picture_reading_idle();
+    QProgressBar *shown_progress_bar();
     void list_voices_after_first_frame();
     void show_settings_problems();
     class FirstFrameWatch;
@@ -127,4 +138,6 @@ private:
     std::unique_ptr<TranslationThread> translation_thread;
     std::unique_ptr<VoiceInputThread> voice_input_thread;
     std::unique_ptr<TTSThread> tts_thread;
+    std::unique_ptr<OcrThread> ocr_thread;
+    InputIntake *m_intake = nullptr;
 };

@@ -1,9 +1,11 @@
 #include "main_window.h"
 #include "message_box.h"
+#include "ocr/picture.h"
 #include "text_files.h"
 #include "text_limits.h"
 
 #include <QFileDialog>
+#include <QImage>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -11,9 +13,14 @@
 
 void MainWindow::load_text_from_file()
 {
-    const QString path =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Seleziona file di testo"), QString(),
-                                     QStringLiteral("File di testo (*.txt)"));
+    // Its button is disabled meanwhile; the keys still come here.
+    if (reading_picture())
+        return;
+    // Text files stay the first choice, and the one shown at first.
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Seleziona file di testo"), QString(),
+        QStringLiteral("File di testo (*.txt);;Immagini (*.png *.jpg *.jpeg *.bmp *.gif *.tif "
+                       "*.tiff *.webp)"));
     if (path.isEmpty())
         return;
     load_input_from(path);
@@ -21,6 +28,13 @@ void MainWindow::load_text_from_file()
 
 void MainWindow::load_input_from(const QString &path)
 {
+    // A file loaded now would be replaced by the picture's text at once.
+    if (reading_picture())
+        return;
+    if (has_picture_suffix(path)) {
+        read_picture_into_input(path, QImage());
+        return;
+    }
     const FileResult<QString> read = read_text_file(path, kInputFileByteLimit);
     if (!read) {
         show_message_box(this, QMessageBox::Critical, QStringLiteral("Errore"),

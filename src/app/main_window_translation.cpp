@@ -25,12 +25,7 @@ void MainWindow::translate_text()
         return;
     }
 
-    if (!progress_bar) {
-        progress_bar = new QProgressBar(this);
-        progress_bar->setObjectName(QStringLiteral("progress_bar"));
-        m_main_layout->addWidget(progress_bar);
-    }
-    progress_bar->setValue(0);
+    shown_progress_bar()->setValue(0);
     translate_button->setEnabled(false);
 
     translation_thread = std::make_unique<TranslationThread>(text, from, to);
@@ -40,6 +35,16 @@ void MainWindow::translate_text()
             &MainWindow::display_translation);
     connect(translation_thread.get(), &TranslationThread::error, this, &MainWindow::handle_error);
     translation_thread->start();
+}
+
+QProgressBar *MainWindow::shown_progress_bar()
+{
+    if (!progress_bar) {
+        progress_bar = new QProgressBar(this);
+        progress_bar->setObjectName(QStringLiteral("progress_bar"));
+        m_main_layout->addWidget(progress_bar);
+    }
+    return progress_bar;
 }
 
 void MainWindow::display_translation(const QString &translation)

@@ -3,7 +3,7 @@
 Services current_services()
 {
     return {ConnectivityProbes::installed(), TranslationClients::installed(),
-            SpeechRecognizers::installed(), SpeechEngines::installed()};
+            SpeechRecognizers::installed(), SpeechEngines::installed(), OcrEngines::installed()};
 }
 
 void install_services(Services services)
@@ -12,6 +12,7 @@ void install_services(Services services)
     TranslationClients::install(std::move(services.translation_client));
     SpeechRecognizers::install(std::move(services.speech_recognizer));
     SpeechEngines::install(std::move(services.speech_engine));
+    OcrEngines::install(std::move(services.ocr_engine));
 }
 
 ScopedServices::ScopedServices(Services services)

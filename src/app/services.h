@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connectivity_probe.h"
+#include "ocr/ocr_engine.h"
 #include "speech/speech_engine.h"
 #include "speech/speech_recognizer.h"
 #include "translation/translation_client.h"
@@ -13,6 +14,7 @@ struct Services {
     TranslationClients::Factory translation_client;
     SpeechRecognizers::Factory speech_recognizer;
     SpeechEngines::Factory speech_engine;
+    OcrEngines::Factory ocr_engine;
 };
 
 // The factories installed now.

@@ -83,6 +83,7 @@ inline Services no_services()
     s.translation_client = []() -> std::unique_ptr<TranslationClient> { return nullptr; };
     s.speech_recognizer = []() -> std::unique_ptr<SpeechRecognizer> { return nullptr; };
     s.speech_engine = []() -> std::unique_ptr<SpeechEngine> { return nullptr; };
+    s.ocr_engine = []() -> std::unique_ptr<OcrEngine> { return nullptr; };
     return s;
 }
 

@@ -1,0 +1,209 @@
+#include "tesseract_engine.h"
+
+#include "ocr_languages.h"
+#include "recognised_text.h"
+#include "tesseract_library.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <QTransform>
+#include <atomic>
+#include <memory>
+#include <utility>
+
+namespace {
+
+// Shared with Tesseract's callbacks, which may come from threads of its own.
+struct Recognition {
+    const OcrMonitor *monitor = nullptr;
+    QThread *job = nullptr;
+    std::atomic<bool> interrupted{false};
+    std::atomic<bool> timed_out{false};
+    std::atomic<int> last_progress{0};
+};
+
+bool should_cancel(void *context, int /*words*/)
+{
+    auto *r = static_cast<Recognition *>(context);
+    if (r->job->isInterruptionRequested())
+        r->interrupted = true;
+    else if (r->monitor->deadline.hasExpired())
+        r->timed_out = true;
+    return r->interrupted || r->timed_out;
+}
+
+bool report_progress(ETEXT_DESC *desc, int, int, int, int)
+{
+    auto *r = static_cast<Recognition *>(desc->cancel_this);
+    const int percent = qBound(0, int(desc->progress), 100);
+    // Once per step: the callback comes for every word.
+    if (r->last_progress.exchange(percent) < percent && r->monitor->progress)
+        r->monitor->progress(percent);
+    return true;
+}
+
+// Below this Tesseract's guess of a page's orientation is no better than chance.
+constexpr float kMinOrientationConfidence = 1.5f;
+
+QString timed_out_text()
+{
+    return QStringLiteral("la lettura dell'immagine ha superato il tempo concesso ed è stata "
+                          "interrotta.");
+}
+
+QString data_file(const QString &data_dir, const QString &name)
+{
+    return data_dir + u'/' + name + QStringLiteral(".traineddata");
+}
+
+} // namespace
+
+QString missing_language_advice(const QString &tesseract_name)
+{
+#ifdef TRADUTTORE_OCR_DATA_FROM_PACKAGES
+    return QStringLiteral("installa il pacchetto %1.")
+        .arg(tesseract_language_package(tesseract_name));
+#else
+    return QStringLiteral("con il programma sono installati l'italiano e l'inglese; per "
+                          "un'altra lingua copia il suo file %1.traineddata nella cartella "
+                          "tessdata accanto al programma.")
+        .arg(tesseract_name);
+#endif
+}
+
+TesseractEngine::TesseractEngine(QString data_dir)
+    : m_data_dir(std::move(data_dir))
+{
+}
+
+TesseractEngine::~TesseractEngine()
+{
+    release();
+}
+
+void TesseractEngine::release()
+{
+    if (m_api)
+        m_library->destroy(m_api);
+    if (m_orientation)
+        m_library->destroy(m_orientation);
+    m_api = nullptr;
+    m_orientation = nullptr;
+}
+
+OcrReady TesseractEngine::prepare(const QString &language_code, const QString &language_name)
+{
+    release();
+    const std::optional<QString> language = tesseract_language(language_code);
+    if (!language)
+        return Failure(OcrFailure::Language,
+                       QStringLiteral("il riconoscimento del testo non è disponibile per la "
+                                      "lingua %1.")
+                           .arg(language_name));
+    if (!QFileInfo(data_file(m_data_dir, *language)).isFile())
+        return Failure(OcrFailure::Language,
+                       QStringLiteral("i dati per riconoscere il testo in %1 non sono "
+                                      "installati: %2")
+                           .arg(language_name, missing_language_advice(*language)));
+    m_library = tesseract_library();
+    if (!m_library)
+        return Failure(OcrFailure::Unavailable,
+                       QStringLiteral("la libreria del riconoscimento del testo (Tesseract) non "
+                                      "può essere caricata."));
+    m_api = m_library->create();
+    const QByteArray dir = QFile::encodeName(m_data_dir);
+    if (m_library->init(m_api, dir.constData(), language->toLatin1().constData(),
+                        tesseract::OEM_LSTM_ONLY) != 0) {
+        release();
+        return Failure(
+            OcrFailure::Unavailable,
+            QStringLiteral("i dati per riconoscere il testo in %1 non possono essere "
+                           "letti (%2).")
+                .arg(language_name, QDir::toNativeSeparators(data_file(m_data_dir, *language))));
+    }
+    // Its notes (an estimated resolution, ...) are for developers.
+    m_library->set_variable(m_api, "debug_file", QProcess::nullDevice().toLocal8Bit().constData());
+    m_library->set_page_seg_mode(m_api, tesseract::PSM_AUTO);
+    // Orientation apart, before the page is read: Tesseract's own detection
+    // inside the layout analysis split the lines of a turned page.
+    if (QFileInfo(data_file(m_data_dir, QStringLiteral("osd"))).isFile()) {
+        m_orientation = m_library->create();
+        if (m_library->init(m_orientation, dir.constData(), "osd", tesseract::OEM_TESSERACT_ONLY) ==
+            0) {
+            m_library->set_variable(m_orientation, "debug_file",
+                                    QProcess::nullDevice().toLocal8Bit().constData());
+            m_library->set_page_seg_mode(m_orientation, tesseract::PSM_OSD_ONLY);
+        } else {
+            m_library->destroy(std::exchange(m_orientation, nullptr));
+        }
+    }
+    return {};
+}
+
+QImage TesseractEngine::upright(const QImage &grey)
+{
+    if (!m_orientation)
+        return grey;
+    m_library->set_image(m_orientation, grey.constBits(), grey.width(), grey.height(), 1,
+                         int(grey.bytesPerLine()));
+    int degrees = 0;
+    float confidence = 0;
+    const char *script = nullptr;
+    float script_confidence = 0;
+    // Too little text to tell is read as it is.
+    if (!m_library->detect_orientation_script(m_orientation, &degrees, &confidence, &script,
+                                              &script_confidence) ||
+        degrees == 0 || confidence < kMinOrientationConfidence)
+        return grey;
+    // Tesseract gives how far the page is turned clockwise.
+    return grey.transformed(QTransform().rotate(-degrees));
+}
+
+OcrResult TesseractEngine::recognize(const QImage &picture, const OcrMonitor &monitor)
+{
+    if (!m_api)
+        return Failure(OcrFailure::Unavailable,
+                       QStringLiteral("il riconoscimento del testo non è pronto."));
+    QImage grey = picture.format() == QImage::Format_Grayscale8
+                      ? picture
+                      : picture.convertToFormat(QImage::Format_Grayscale8);
+    if (grey.isNull() || grey.width() < 3 || grey.height() < 3)
+        return QString();
+    grey = upright(grey);
+    // The orientation's detection and the layout analysis ask nobody: looked at between them.
+    if (QThread::currentThread()->isInterruptionRequested())
+        return Failure(OcrFailure::Interrupted, QStringLiteral("interrotto."));
+
+    Recognition r;
+    r.monitor = &monitor;
+    r.job = QThread::currentThread();
+    // Header-only: the library's own monitor, filled in here.
+    ETEXT_DESC desc;
+    desc.cancel = &should_cancel;
+    desc.cancel_this = &r;
+    desc.progress_callback2 = &report_progress;
+    if (!monitor.deadline.isForever()) {
+        if (monitor.deadline.hasExpired())
+            return Failure(OcrFailure::TimedOut, timed_out_text());
+        desc.set_deadline_msecs(int(qMax<qint64>(1, monitor.deadline.remainingTime())));
+    }
+
+    m_library->set_image(m_api, grey.constBits(), grey.width(), grey.height(), 1,
+                         int(grey.bytesPerLine()));
+    const int status = m_library->recognize(m_api, &desc);
+    if (r.interrupted || r.job->isInterruptionRequested())
+        return Failure(OcrFailure::Interrupted, QStringLiteral("interrotto."));
+    // A page read whole just after the deadline is kept.
+    if (r.timed_out || (status != 0 && monitor.deadline.hasExpired()))
+        return Failure(OcrFailure::TimedOut, timed_out_text());
+    if (status != 0)
+        return Failure(OcrFailure::Unexpected,
+                       QStringLiteral("Tesseract non ha potuto leggere l'immagine."));
+    char *utf8 = m_library->get_utf8_text(m_api);
+    const QString text = QString::fromUtf8(utf8);
+    m_library->delete_text(utf8);
+    return join_recognised_lines(text);
+}
