@@ -9,7 +9,7 @@ traduttore_add_test(tst_ocr_window SOURCES tst_ocr_window.cpp LABELS ocr TIMEOUT
 if(WIN32 AND CMAKE_CROSSCOMPILING)
   set(TRADUTTORE_TEST_FONT_DIR "Z:/usr/share/fonts/truetype/dejavu" CACHE STRING
       "Fonts for the offscreen platform of the tests under Wine")
-  foreach(test tst_ocr_engine tst_ocr_pictures tst_ocr_window)
+  foreach(test tst_ocr_engine tst_ocr_pictures tst_ocr_window tst_terminal_translation)
     set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "QT_QPA_FONTDIR=${TRADUTTORE_TEST_FONT_DIR}")
   endforeach()
 endif()

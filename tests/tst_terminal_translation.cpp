@@ -1,5 +1,6 @@
 #include "support/fake_http_server.h"
 #include "support/fake_libretranslate.h"
+#include "support/ocr_pictures.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -34,6 +35,7 @@ private slots:
     void interrupted();
     void output_that_cannot_be_written();
     void lists_the_languages();
+    void reads_a_picture();
 };
 
 namespace {
@@ -213,6 +215,15 @@ void TestTerminalTranslation::refusals_data()
     QTest::newRow("an unknown option")
         << QStringList{"-t", "en", "--colore", "ciao"} << QByteArray() << none << fine << 2
         << usage("opzione sconosciuta \"--colore\"");
+    QTest::newRow("--file and --image together")
+        << QStringList{"-t", "en", "--file", "a.txt", "--image", "a.png"} << QByteArray() << none
+        << fine << 2 << usage("il testo viene da --file o da --image, non da entrambi");
+    QTest::newRow("a picture in an unknown language")
+        << QStringList{"-t", "en", "-s", "auto", "--image", "a.png"} << QByteArray() << none << fine
+        << 2 << usage("con --image serve la lingua del testo (--from LINGUA), non \"auto\"");
+    QTest::newRow("a missing picture")
+        << QStringList{"-t", "en", "--image", "MISSING"} << QByteArray() << none << fine << 1
+        << "traduttore: File non trovato.\n";
     QTest::newRow("text and --file together")
         << QStringList{"-t", "en", "--file", "a.txt", "ciao"} << QByteArray() << none << fine << 2
         << usage("argomento inatteso \"ciao\" (il testo viene da --file)");
@@ -521,5 +532,25 @@ void TestTerminalTranslation::lists_the_languages()
     QCOMPARE(lines.last(), QByteArray());
 }
 
-QTEST_GUILESS_MAIN(TestTerminalTranslation)
+void TestTerminalTranslation::reads_a_picture()
+{
+    // Read on this computer in the source language, then translated.
+    const QStringList lines = italian_sample_lines();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lettera.png"));
+    QVERIFY(render_text_picture({lines}).save(path));
+    FakeHttpServer server(bracketed);
+    const Run done = run({"-t", "en", "--image", path}, keyless(server));
+    QCOMPARE(done.errors, QByteArray());
+    QCOMPARE(done.exit_code, 0);
+    QCOMPARE(server.requests().size(), 1);
+    QCOMPARE(query_value(server.requests().first(), "sl"), QStringLiteral("it"));
+    const QString sent = fake_google::web_text(server.requests().first());
+    const double errors = character_error_rate(joined(lines), sent);
+    QVERIFY2(errors <= 0.02, qPrintable(sent));
+    QCOMPARE(done.output, QByteArray("[en] ") + sent.toUtf8() + '\n');
+}
+
+// Pictures are drawn: the toolkit's fonts are needed.
+QTEST_MAIN(TestTerminalTranslation)
 #include "tst_terminal_translation.moc"

@@ -18,7 +18,7 @@ QString help_text(const QString &program)
 {
     return QStringLiteral(
                "Uso: %1 [opzioni] [file]\n"
-               "     %1 --to LINGUA [--from LINGUA] [--file FILE | TESTO...]\n"
+               "     %1 --to LINGUA [--from LINGUA] [--file FILE | --image FILE | TESTO...]\n"
                "     %1 --list-languages\n"
                "Traduce testi tra 103 lingue, li detta al microfono e legge ad alta voce la "
                "traduzione.\n"
@@ -38,6 +38,8 @@ QString help_text(const QString &program)
                "                        riconosce il servizio, che la scrive sullo standard "
                "error.\n"
                "      --file FILE       Traduce il file di testo UTF-8 FILE.\n"
+               "      --image FILE      Traduce il testo dell'immagine FILE, letto sul computer\n"
+               "                        nella lingua di --from.\n"
                "      --list-languages  Elenca le lingue, codice e nome, una per riga.\n"
                "\n"
                "Una LINGUA è un codice (en, zh-cn) o un nome italiano (inglese), in maiuscole o\n"
@@ -113,7 +115,7 @@ bool is_toolkit_option_with_joined_value(QStringView name)
 }
 
 // The program's options that take a value, as "--to LINGUA" or "--to=LINGUA".
-enum class ValueOption { To, From, File };
+enum class ValueOption { To, From, File, Image };
 
 std::optional<ValueOption> value_option(QStringView name)
 {
@@ -123,6 +125,8 @@ std::optional<ValueOption> value_option(QStringView name)
         return ValueOption::From;
     if (name == u"file")
         return ValueOption::File;
+    if (name == u"image")
+        return ValueOption::Image;
     return std::nullopt;
 }
 
@@ -255,13 +259,23 @@ CommandLineOutcome terminal_outcome(const QString &program, const Walk &seen)
             request.from = *from_code;
         }
     }
-    if (seen.values.contains(ValueOption::File)) {
+    const bool from_file = seen.values.contains(ValueOption::File);
+    const bool from_image = seen.values.contains(ValueOption::Image);
+    if (from_file && from_image)
+        return usage_error(program, QStringLiteral("il testo viene da --file o da --image, non da "
+                                                   "entrambi"));
+    if (from_file || from_image) {
+        const QString option = from_file ? QStringLiteral("--file") : QStringLiteral("--image");
         if (!seen.positional.isEmpty())
             return usage_error(program, QStringLiteral("argomento inatteso \"%1\" (il testo viene "
-                                                       "da --file)")
-                                            .arg(seen.positional.constFirst()));
-        request.source = TerminalRequest::Source::File;
-        request.file = seen.values.value(ValueOption::File);
+                                                       "da %2)")
+                                            .arg(seen.positional.constFirst(), option));
+        // The picture is read in the text's language, which must be known.
+        if (from_image && request.from == QLatin1StringView(kDetectSourceLanguage))
+            return usage_error(program, QStringLiteral("con --image serve la lingua del testo "
+                                                       "(--from LINGUA), non \"auto\""));
+        request.source = from_file ? TerminalRequest::Source::File : TerminalRequest::Source::Image;
+        request.file = seen.values.value(from_file ? ValueOption::File : ValueOption::Image);
     } else if (!seen.positional.isEmpty()) {
         request.source = TerminalRequest::Source::Words;
         request.words = seen.positional;

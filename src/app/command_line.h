@@ -9,8 +9,9 @@ struct TerminalRequest {
     QString from; // a catalogue code, or kDetectSourceLanguage
     QString to;   // a catalogue code
     // Where the text comes from: the words on the line, joined by blanks; else
-    // the file; else standard input.
-    enum class Source { Words, File, StandardInput };
+    // the text file, or the picture whose text is read (both in `file`); else
+    // standard input.
+    enum class Source { Words, File, Image, StandardInput };
     Source source = Source::StandardInput;
     QStringList words;
     QString file;

@@ -1,6 +1,8 @@
 #include "terminal_translation.h"
 
 #include "command_line.h"
+#include "ocr/ocr_thread.h"
+#include "ocr/picture_text.h"
 #include "platform/console.h"
 #include "platform/unexpected_failure.h"
 #include "real_services.h"
@@ -66,6 +68,20 @@ Text text_from_standard_input()
     return {text, {}};
 }
 
+Text text_from_picture(const QString &path, const QString &language_code)
+{
+    const OcrResult read =
+        read_picture_text(path, language_code, language_name_for_code(language_code));
+    if (!read)
+        // Said as the window says it.
+        return {{},
+                read.kind() == OcrFailure::NotFound ? read.error()
+                                                    : ocr_error_message(read.error())};
+    if (read->trimmed().isEmpty())
+        return {{}, QStringLiteral("Nessun testo riconosciuto nell'immagine.")};
+    return {*read, {}};
+}
+
 Text text_of(const TerminalRequest &request)
 {
     switch (request.source) {
@@ -77,6 +93,8 @@ Text text_of(const TerminalRequest &request)
     }
     case TerminalRequest::Source::File:
         return text_from_file(request.file);
+    case TerminalRequest::Source::Image:
+        return text_from_picture(request.file, request.from);
     case TerminalRequest::Source::StandardInput:
         break;
     }
