@@ -22,6 +22,8 @@ private slots:
     void session_keeps_its_connection();
     void desktop_proxy_data();
     void desktop_proxy();
+    void proxy_asked_once_a_session_data();
+    void proxy_asked_once_a_session();
 };
 
 Q_DECLARE_METATYPE(NetworkFailure)
@@ -416,6 +418,50 @@ void TestNetworkWait::desktop_proxy()
     QCOMPARE(proxy.requests().first().target, proxy_saw);
     QCOMPARE(proxy.requests().first().body, QByteArray("domanda"));
     QCOMPARE(proxy.requests().first().headers.value("proxy-authorization"), proxy_authorization);
+}
+
+void TestNetworkWait::proxy_asked_once_a_session_data()
+{
+    QTest::addColumn<bool>("answers"); // false: the lookup hangs to its bound and fails
+    QTest::newRow("a lookup that answers") << true;
+    QTest::newRow("a lookup that fails after its bound") << false;
+}
+
+// A job's requests share its session: a slow or failing lookup is paid once,
+// and its answer holds for every later request of that session only.
+void TestNetworkWait::proxy_asked_once_a_session()
+{
+    QFETCH(bool, answers);
+    FakeHttpServer proxy([](const HttpRequest &) { return HttpResponse{200, "\"proxy\""}; });
+    FakeHttpServer service([](const HttpRequest &) { return HttpResponse{200, "\"diretto\""}; });
+    int lookups = 0;
+    const ProxyLookup lookup = [&](const QUrl &url) -> std::optional<ProxyServer> {
+        ++lookups;
+        // Only the first request's origin is ever asked about.
+        if (url.port() != service.port())
+            qFatal("asked about another origin");
+        if (!answers) {
+            QThread::msleep(300);
+            return std::nullopt;
+        }
+        return ProxyServer{
+            ProxyServer::Kind::Http, QStringLiteral("127.0.0.1"), proxy.port(), {}, {}};
+    };
+    const QByteArray expected = answers ? "\"proxy\"" : "\"diretto\"";
+    HttpSession session(lookup);
+    for (int request = 0; request < 3; ++request) {
+        const Outcome outcome =
+            exchange(session, service.url(QStringLiteral("/t%1").arg(request)), short_limits());
+        QCOMPARE(outcome.failure, kAnswered);
+        QCOMPARE(outcome.body, expected);
+    }
+    QCOMPARE(lookups, 1);
+    QCOMPARE((answers ? proxy : service).requests().size(), 3);
+
+    // The next job asks again.
+    HttpSession next(lookup);
+    QCOMPARE(exchange(next, service.url(), short_limits()).body, expected);
+    QCOMPARE(lookups, 2);
 }
 
 QTEST_GUILESS_MAIN(TestNetworkWait)

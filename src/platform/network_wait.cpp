@@ -142,6 +142,17 @@ public:
     bool valid() const { return m_multi && m_easy; }
     CURL *easy() const { return m_easy; }
 
+    // The proxy for url's origin: asked at its first request, then kept.
+    std::optional<ProxyServer> proxy_for(const QUrl &url, const ProxyLookup &lookup)
+    {
+        const QString origin =
+            url.scheme() + QStringLiteral("://") + url.host() + u':' + QString::number(url.port());
+        const auto known = m_proxies.constFind(origin);
+        if (known != m_proxies.cend())
+            return *known;
+        return *m_proxies.insert(origin, lookup(url));
+    }
+
     // Runs the prepared easy handle until it is done or on_end says why not.
     void start(std::function<void(CURLcode)> on_done)
     {
@@ -246,9 +257,15 @@ private:
     QTimer m_timer;
     QHash<curl_socket_t, Watch> m_watches;
     std::function<void(CURLcode)> m_on_done;
+    QHash<QString, std::optional<ProxyServer>> m_proxies; // by origin
 };
 
-HttpSession::HttpSession() = default;
+HttpSession::HttpSession(ProxyLookup lookup)
+    : m_lookup(std::move(lookup))
+{
+    if (!m_lookup)
+        m_lookup = [](const QUrl &url) { return system_proxy_for(url); };
+}
 HttpSession::~HttpSession() = default;
 
 HttpSession::Connections *HttpSession::connections()
@@ -376,7 +393,8 @@ struct ProxyBytes {
 // Sets the easy handle up for one request. Returns false for a request the
 // helper refuses to send (a header holding a line break).
 bool prepare(CURL *easy, const OutgoingRequest &request, const QByteArray *body, Transfer &transfer,
-             curl_slist *&headers, QByteArray &url_bytes, ProxyBytes &proxy_bytes)
+             curl_slist *&headers, QByteArray &url_bytes, const std::optional<ProxyServer> &proxy,
+             ProxyBytes &proxy_bytes)
 {
     curl_library()->easy_reset(easy);
     url_bytes = request.url.toEncoded();
@@ -414,7 +432,7 @@ bool prepare(CURL *easy, const OutgoingRequest &request, const QByteArray *body,
     }
     curl_library()->easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
 
-    if (const std::optional<ProxyServer> proxy = system_proxy_for(request.url)) {
+    if (proxy) {
         proxy_bytes.url = proxy_text(*proxy).toUtf8();
         curl_library()->easy_setopt(easy, CURLOPT_PROXY, proxy_bytes.url.constData());
         if (!proxy->user.isEmpty()) {
@@ -467,8 +485,9 @@ Answer exchange(HttpSession &kept, const OutgoingRequest &request, const QByteAr
     curl_slist *headers = nullptr;
     QByteArray url_bytes;
     ProxyBytes proxy_bytes;
+    const std::optional<ProxyServer> proxy = session->proxy_for(request.url, kept.proxy_lookup());
     const bool prepared =
-        prepare(session->easy(), request, body, transfer, headers, url_bytes, proxy_bytes);
+        prepare(session->easy(), request, body, transfer, headers, url_bytes, proxy, proxy_bytes);
     const std::unique_ptr<curl_slist, void (*)(curl_slist *)> owned_headers(
         headers, curl_library()->slist_free_all);
     if (!prepared) {
