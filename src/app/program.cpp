@@ -6,6 +6,7 @@
 #include "desktop_identity.h"
 #include "line_edit_accessibility.h"
 #include "main_window.h"
+#include "platform/private_descriptors.h"
 #include "platform/process_exit.h"
 #include "platform/settings.h"
 #include "platform/startup_stamps.h"
@@ -29,6 +30,7 @@ int run_program(int argc, char *argv[], const ProgramHooks &hooks)
 #endif
     // Before anything can start a child process that would inherit them.
     take_keys_from_environment();
+    close_descriptors_on_exec();
     // Answered before the application object exists: no display is needed.
     if (const std::optional<int> status = answer_command_line(argc, argv))
         return *status;

@@ -2,6 +2,7 @@
 
 #include "curl_library.h"
 #include "interruptible_wait.h"
+#include "private_descriptors.h"
 #include "redirect_policy.h"
 #include "system_proxy.h"
 
@@ -122,6 +123,8 @@ public:
             return; // not valid(): the request fails at once
         m_multi = curl_library()->multi_init();
         m_easy = curl_library()->easy_init();
+        // The multi handle's socket pair is made without close-on-exec.
+        close_descriptors_on_exec();
         curl_library()->multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &Connections::on_socket);
         curl_library()->multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
         curl_library()->multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &Connections::on_timer);
@@ -401,6 +404,7 @@ bool prepare(CURL *easy, const OutgoingRequest &request, const QByteArray *body,
     curl_library()->easy_setopt(easy, CURLOPT_URL, url_bytes.constData());
     curl_library()->easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_library()->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    open_curl_sockets_privately(*curl_library(), easy);
     curl_library()->easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_library()->easy_setopt(easy, CURLOPT_USERAGENT, "Mozilla/5.0");
     curl_library()->easy_setopt(easy, CURLOPT_HEADERFUNCTION, &on_header);
