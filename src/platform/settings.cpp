@@ -1,5 +1,7 @@
 #include "settings.h"
 
+#include "core_dumps.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,12 +11,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+extern char **environ;
 #endif
 
 namespace {
@@ -33,6 +39,22 @@ DeclaredNames &declared_names()
 bool is_key_name(QStringView name)
 {
     return name.startsWith(u"TRADUTTORE_") && name.endsWith(u"_KEY");
+}
+
+// A key, or a service's address that may carry a login ("user:password@").
+bool is_secret(QStringView name, QByteArrayView value)
+{
+    if (is_key_name(name))
+        return true;
+    return name.startsWith(u"TRADUTTORE_") && name.endsWith(u"_URL") && value.contains('@');
+}
+
+// Overwrites a secret where it lies, so that no copy is left to find.
+void wipe(char *bytes, size_t size)
+{
+    volatile char *out = bytes;
+    while (size-- > 0)
+        *out++ = 0;
 }
 
 struct TakenKeys {
@@ -192,6 +214,10 @@ const ConfigFile &user_config_file()
         ConfigFile read = read_config_file(config_file_path(), declared_settings());
         for (const QString &problem : read.problems)
             std::fprintf(stderr, "traduttore: %s\n", problem.toLocal8Bit().constData());
+        for (auto it = read.values.cbegin(); it != read.values.cend(); ++it) {
+            if (!it.value().isEmpty() && is_secret(it.key(), it.value()))
+                keep_out_of_core_dumps();
+        }
         return read;
     }();
     return file;
@@ -312,16 +338,45 @@ QStringList config_file_problems()
 
 void take_keys_from_environment()
 {
-    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     TakenKeys &keys = taken_keys();
     QMutexLocker lock(&keys.mutex);
-    for (const QString &name : environment.keys()) {
-        if (!is_key_name(name))
+    bool holds_secret = false;
+#ifdef Q_OS_UNIX
+    // The strings themselves are wiped: unsetenv() only drops the pointer, and
+    // the first environment strings are what /proc/PID/environ shows.
+    std::vector<char *> taken;
+    for (char **entry = environ; *entry; ++entry) {
+        const char *equals = std::strchr(*entry, '=');
+        if (!equals)
             continue;
+        const QByteArray name(*entry, equals - *entry);
+        const QByteArrayView value(equals + 1);
+        if (!is_secret(QString::fromLatin1(name), value))
+            continue;
+        if (!keys.values.contains(name))
+            keys.values.insert(name, value.toByteArray());
+        holds_secret = holds_secret || !value.isEmpty();
+        taken.push_back(*entry);
+    }
+    for (char *entry : taken) {
+        char *equals = std::strchr(entry, '=');
+        unsetenv(QByteArray(entry, equals - entry).constData());
+        wipe(equals + 1, std::strlen(equals + 1));
+    }
+#else
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : environment.keys()) {
         const QByteArray latin = name.toLatin1();
-        keys.values.insert(latin, qgetenv(latin.constData()));
+        const QByteArray value = qgetenv(latin.constData());
+        if (!is_secret(name, value))
+            continue;
+        keys.values.insert(latin, value);
+        holds_secret = holds_secret || !value.isEmpty();
         qunsetenv(latin.constData());
     }
+#endif
+    if (holds_secret)
+        keep_out_of_core_dumps();
 }
 
 QByteArray setting_from(const char *name, const ConfigFile &file)
