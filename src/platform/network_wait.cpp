@@ -31,6 +31,8 @@ struct NetworkOutcome {
 
 // Same-origin redirects followed at most; a real service needs none or one.
 constexpr int kMaxRedirects = 3;
+// An answer's headers together, at most: a real service sends a few KiB.
+constexpr qint64 kMaxHeaderBytes = 64 * 1024;
 
 QString size_text(qint64 bytes)
 {
@@ -62,10 +64,17 @@ const QString &cut_off_text()
     return text;
 }
 
-// Italian text for a failure below HTTP: curl's own texts are English and
-// may quote the URL.
-QString describe_curl_error(CURLcode code)
+const QString &headers_too_large_text()
 {
+    static const QString text = QStringLiteral("l'intestazione della risposta è troppo grande.");
+    return text;
+}
+
+} // namespace
+
+QString describe_transfer_failure(int curl_code)
+{
+    const auto code = CURLcode(curl_code);
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
         return QStringLiteral("server non trovato: controlla la connessione a Internet.");
@@ -87,9 +96,13 @@ QString describe_curl_error(CURLcode code)
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_PROXY:
         return QStringLiteral("il proxy di sistema non ha inoltrato la richiesta.");
+    // A stream the server closed or refused (its GOAWAY, for one); over
+    // HTTP/1.1 a transfer cut short before any answer ends otherwise.
+    case CURLE_HTTP2_STREAM:
+    case CURLE_PARTIAL_FILE:
+        return QStringLiteral("il servizio ha chiuso la connessione (HTTP/2).");
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_HTTP2:
-    case CURLE_HTTP2_STREAM:
     case CURLE_HTTP3:
         return QStringLiteral("il servizio ha dato una risposta HTTP non valida.");
     case CURLE_OUT_OF_MEMORY:
@@ -98,6 +111,13 @@ QString describe_curl_error(CURLcode code)
         return QStringLiteral("errore di rete (codice ") + QString::number(int(code)) +
                QStringLiteral(").");
     }
+}
+
+namespace {
+
+QString describe_curl_error(CURLcode code)
+{
+    return describe_transfer_failure(int(code));
 }
 
 QString proxy_text(const ProxyServer &proxy)
@@ -298,6 +318,7 @@ struct Transfer {
     QByteArray location;
     int status = 0;
     bool headers_done = false;
+    qint64 header_bytes = 0; // of every answer so far, interim ones included
     QElapsedTimer since_activity;
     curl_off_t moved = 0;
     // Set by a callback that stopped the transfer.
@@ -327,6 +348,11 @@ size_t on_header(char *data, size_t size, size_t count, void *user)
     auto *t = static_cast<Transfer *>(user);
     const size_t bytes = size * count;
     t->since_activity.restart();
+    t->header_bytes += qint64(bytes);
+    if (t->header_bytes > kMaxHeaderBytes) {
+        t->stop(NetworkFailure::TooLarge, headers_too_large_text());
+        return 0;
+    }
     const QByteArrayView line = QByteArrayView(data, qsizetype(bytes)).trimmed();
     if (line.startsWith("HTTP/")) {
         // A new answer (after an interim 1xx one): its own headers follow.
@@ -537,8 +563,11 @@ Answer exchange(HttpSession &kept, const OutgoingRequest &request, const QByteAr
         fail(NetworkFailure::Network, describe_curl_error(CURLE_FAILED_INIT));
     } else if (*result != CURLE_OK) {
         const bool answering = transfer.status >= 200;
-        if (answering && (*result == CURLE_PARTIAL_FILE || *result == CURLE_RECV_ERROR ||
-                          *result == CURLE_GOT_NOTHING))
+        // curl refuses one header line longer than its own buffer so.
+        if (transfer.status > 0 && !transfer.headers_done && *result == CURLE_OUT_OF_MEMORY)
+            fail(NetworkFailure::TooLarge, headers_too_large_text());
+        else if (answering && (*result == CURLE_PARTIAL_FILE || *result == CURLE_RECV_ERROR ||
+                               *result == CURLE_GOT_NOTHING))
             fail(NetworkFailure::CutOff, cut_off_text());
         else
             fail(NetworkFailure::Network, describe_curl_error(*result));

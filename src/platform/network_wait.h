@@ -86,6 +86,11 @@ private:
     std::unique_ptr<Connections> m_connections;
 };
 
+// The Italian text for an exchange that libcurl ended with curl_code (a
+// CURLcode) before a whole answer came; curl's own texts are English and may
+// quote the URL.
+QString describe_transfer_failure(int curl_code);
+
 // POSTs and waits in a local event loop on the calling thread, through
 // libcurl: whatever the answer's framing (a length, chunks, the connection's
 // close, HTTP/2), no more than the cap is ever held, and a failed answer's
