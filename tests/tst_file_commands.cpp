@@ -177,6 +177,7 @@ private:
     void prepare(Place place);
     bool mount_full_disk(const QString &folder);
 
+    QTemporaryDir m_user_config; // the user's configuration folder for the whole run
     std::unique_ptr<QTemporaryDir> m_dir;
     std::shared_ptr<FakeTranslationState> m_translation;
     std::unique_ptr<ScopedServices> m_services;
@@ -192,6 +193,9 @@ void TestFileCommands::initTestCase()
 {
     // A write past the file-size limit must fail, not kill the test.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Before any chooser has looked for the toolkit's settings.
+    QVERIFY(m_user_config.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_user_config.path()));
 }
 
 void TestFileCommands::init()
@@ -334,6 +338,9 @@ void TestFileCommands::load()
 
     QCOMPARE(script.dialogs, QStringList{QStringLiteral("Seleziona file di testo")});
     QCOMPARE(field->text(), input);
+    // The chooser has gone and remembers nothing: no QtProject.conf.
+    QCOMPARE(QDir(m_user_config.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList());
     if (box.isEmpty()) {
         QVERIFY(script.boxes.isEmpty());
         return;
