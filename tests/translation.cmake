@@ -12,5 +12,9 @@ traduttore_add_test(tst_libretranslate_client SOURCES tst_libretranslate_client.
 traduttore_add_test(tst_translation_engines SOURCES tst_translation_engines.cpp)
 # The *_proxy variables are libproxy's; Windows reads its own settings.
 traduttore_add_test(tst_system_proxy SOURCES tst_system_proxy.cpp LINUX_ONLY)
-target_compile_definitions(tst_system_proxy PRIVATE LIST_DESCRIPTORS="$<TARGET_FILE:list_descriptors>")
-add_dependencies(tst_system_proxy list_descriptors)
+if(TARGET tst_system_proxy)
+  # A child that lists the descriptors it was started with.
+  target_compile_definitions(tst_system_proxy PRIVATE
+    LIST_DESCRIPTORS="$<TARGET_FILE:list_descriptors>")
+  add_dependencies(tst_system_proxy list_descriptors)
+endif()

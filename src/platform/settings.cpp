@@ -49,6 +49,7 @@ bool is_secret(QStringView name, QByteArrayView value)
     return name.startsWith(u"TRADUTTORE_") && name.endsWith(u"_URL") && value.contains('@');
 }
 
+#ifdef Q_OS_UNIX
 // Overwrites a secret where it lies, so that no copy is left to find.
 void wipe(char *bytes, size_t size)
 {
@@ -56,6 +57,7 @@ void wipe(char *bytes, size_t size)
     while (size-- > 0)
         *out++ = 0;
 }
+#endif
 
 struct TakenKeys {
     QMutex mutex;
