@@ -355,7 +355,10 @@ void take_keys_from_environment()
         const QByteArrayView value(equals + 1);
         if (!is_secret(QString::fromLatin1(name), value))
             continue;
-        if (!keys.values.contains(name))
+        // getenv() gives the first of two with one name.
+        if (std::none_of(taken.cbegin(), taken.cend(), [&](const char *earlier) {
+                return std::strncmp(earlier, *entry, size_t(name.size()) + 1) == 0;
+            }))
             keys.values.insert(name, value.toByteArray());
         holds_secret = holds_secret || !value.isEmpty();
         taken.push_back(*entry);
