@@ -278,10 +278,10 @@ void TestLibreTranslateClient::failures_data()
     // Its start, before the letter whose accent straddles the limit, and "…".
     QTest::newRow("a long error, cut")
         << QByteArray() << QByteArray() << -1
-        << HttpResponse{400, R"({"error":")" + QByteArray(299, 'a') + "e\xCC\x81" +
+        << HttpResponse{400, R"({"error":")" + QByteArray(499, 'a') + "e\xCC\x81" +
                                  QByteArray(60'000, 'b') + R"("})"}
         << "il server LibreTranslate ha rifiutato la richiesta (HTTP 400). Risposta del server: " +
-               QString(299, u'a') + u'…';
+               QString(499, u'a') + u'…';
     HttpResponse proxy{502, "<html><body>Bad Gateway</body></html>"};
     proxy.content_type = "text/html";
     QTest::newRow("a proxy's page") << QByteArray() << QByteArray() << -1 << proxy

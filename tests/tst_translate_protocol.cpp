@@ -221,10 +221,10 @@ void TestTranslateProtocol::http_failures_data()
     // character that straddles the limit (a surrogate pair, a letter with its
     // accent), and "…".
     const auto long_error = [](const QByteArray &straddling, const char *reason) {
-        return R"({"error":{"code":400,"message":")" + QByteArray(299, 'a') + straddling +
+        return R"({"error":{"code":400,"message":")" + QByteArray(499, 'a') + straddling +
                QByteArray(1'000'000, 'b') + R"(","status":"INVALID_ARGUMENT")" + reason + "}}";
     };
-    const QString cut = QString(299, u'a') + u'…';
+    const QString cut = QString(499, u'a') + u'…';
     QTest::newRow("a megabyte of the service's words is cut")
         << TranslateProtocol::Cloud << 400 << long_error("\xF0\x9F\x98\x80", "")
         << "(HTTP 400 INVALID_ARGUMENT): " + cut << TranslationFailure::Refused;
