@@ -448,12 +448,9 @@ void TestNetworkWait::proxy_asked_once_a_session()
     QFETCH(bool, answers);
     FakeHttpServer proxy([](const HttpRequest &) { return HttpResponse{200, "\"proxy\""}; });
     FakeHttpServer service([](const HttpRequest &) { return HttpResponse{200, "\"diretto\""}; });
-    int lookups = 0;
+    QList<QUrl> asked;
     const ProxyLookup lookup = [&](const QUrl &url) -> std::optional<ProxyServer> {
-        ++lookups;
-        // Only the first request's origin is ever asked about.
-        if (url.port() != service.port())
-            qFatal("asked about another origin");
+        asked.append(url);
         if (!answers) {
             QThread::msleep(300);
             return std::nullopt;
@@ -469,13 +466,13 @@ void TestNetworkWait::proxy_asked_once_a_session()
         QCOMPARE(outcome.failure, kAnswered);
         QCOMPARE(outcome.body, expected);
     }
-    QCOMPARE(lookups, 1);
+    QCOMPARE(asked, QList<QUrl>{service.url(QStringLiteral("/t0"))});
     QCOMPARE((answers ? proxy : service).requests().size(), 3);
 
     // The next job asks again.
     HttpSession next(lookup);
     QCOMPARE(exchange(next, service.url(), short_limits()).body, expected);
-    QCOMPARE(lookups, 2);
+    QCOMPARE(asked.size(), 2);
 }
 
 // The failures that only a TLS server can stage (HTTP/2 comes only over TLS,
