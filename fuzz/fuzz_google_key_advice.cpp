@@ -1,8 +1,9 @@
 // Google's error answers of any shape: advice names the key's setting and
-// quotes the service's message exactly; a link it repeats is an https page
+// quotes the service's message (verbatim unless long); a link it repeats is an https page
 // of google.com.
 #include "platform/google_api_error.h"
 #include "property.h"
+#include "quoted_words.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,9 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             continue;
         require(advice.contains(u"NOME_CHIAVE"), "the advice names the setting", shown(advice));
         if (message.isString() && !message.toString().isEmpty())
-            require(
-                advice.endsWith(QStringLiteral(" Risposta del servizio: ") + message.toString()),
-                "the service's message ends the advice verbatim", shown(advice));
+            require(advice.endsWith(QStringLiteral(" Risposta del servizio: ") +
+                                    checked_quote(message.toString())),
+                    "the service's message ends the advice", shown(advice));
     }
     return 0;
 }

@@ -1,7 +1,8 @@
 // LibreTranslate answers of any shape: a translation is exactly the server's
-// translatedText; a refusal says why and quotes the server's error exactly;
-// the languages list never names a code the answer did not give.
+// translatedText; a refusal says why and quotes the server's error (verbatim
+// unless long); the languages list never names a code the answer did not give.
 #include "property.h"
+#include "quoted_words.h"
 #include "translation/libretranslate_protocol.h"
 
 #include <QJsonArray>
@@ -28,9 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const QString reason = describe_libretranslate_failure(status, body, has_key).message;
             require(!reason.isEmpty(), "a refusal says why");
             if (error.isString() && !error.toString().isEmpty())
-                require(
-                    reason.endsWith(QStringLiteral(" Risposta del server: ") + error.toString()),
-                    "the server's text ends the reason verbatim", shown(reason));
+                require(reason.endsWith(QStringLiteral(" Risposta del server: ") +
+                                        checked_quote(error.toString())),
+                        "the server's text ends the reason", shown(reason));
         }
     }
 

@@ -1,7 +1,8 @@
 // Speech-to-Text answers of any status: a failure always says why and quotes
-// the service's message exactly; a transcript holds every result's text, in
+// the service's message (verbatim unless long); a transcript holds every result's text, in
 // order.
 #include "property.h"
+#include "quoted_words.h"
 #include "speech/google_speech_protocol.h"
 
 #include <QJsonArray>
@@ -43,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             require(!failure.message.isEmpty(), "a failure says why");
             if (has_message) {
                 require(is_request_failure(failure.kind), "an error answer is a failed request");
-                require(failure.message.contains(message.toString()),
-                        "the service's message appears verbatim in the failure",
+                require(failure.message.contains(checked_quote(message.toString())),
+                        "the service's message appears quoted in the failure",
                         shown(message.toString()) + QStringLiteral(" in ") +
                             shown(failure.message));
             }

@@ -3,8 +3,9 @@
 // segments. A text that is not blank
 // never comes back as an empty translation; an answer built from segments
 // gives exactly their text; a failure always says why, and quotes the
-// service's own message exactly.
+// service's own message (verbatim unless long).
 #include "property.h"
+#include "quoted_words.h"
 #include "translation/google_translate_protocol.h"
 
 #include <QJsonArray>
@@ -123,8 +124,8 @@ void check_failed_answer(TranslateProtocol protocol, int status, const QByteArra
     // message of the service is quoted.
     const bool quoted = protocol == TranslateProtocol::Cloud || !is_block_answer(status, body);
     if (quoted && message.isString() && !message.toString().isEmpty())
-        require(description.contains(message.toString()),
-                "the service's message appears verbatim in the description",
+        require(description.contains(checked_quote(message.toString())),
+                "the service's message appears quoted in the description",
                 shown(message.toString()) + QStringLiteral(" in ") + shown(description));
 }
 

@@ -1,5 +1,5 @@
-# cmake -DBUILD_DIR=... -DOUT=... -DAPP_ID=... -DHARDENED=ON|OFF -DAUDIO_MODULE=...
-#       -DPROXY_HELPER=...
+# cmake -DBUILD_DIR=... -DOUT=... -DAPP_ID=... -DHARDENED=ON|OFF -DCOMPILER=GNU|Clang
+#       -DAUDIO_MODULE=... -DPROXY_HELPER=...
 #       -P deb_package.cmake
 # Builds the Debian package with cpack, checks its files and dependencies,
 # and runs lintian on it: no error and no warning allowed.
@@ -40,15 +40,23 @@ endif()
 # RELRO and immediate binding. Debian 12's dpkg-buildflags asks for no
 # control-flow protection, so that is not checked. Sanitizer builds go
 # without the flags (HARDENED=OFF), and their package is not checked for them.
+# Fortified calls are looked for in g++'s builds only: Debian 12's C library
+# fortifies the printf family for GCC alone (it needs __va_arg_pack), and clang
+# folds the checks it can prove, so a clang build made with the same
+# _FORTIFY_SOURCE may keep no __*_chk call to find.
 set(root ${OUT}/root)
 execute_process(COMMAND dpkg-deb -x ${debs} ${root} COMMAND_ERROR_IS_FATAL ANY)
+set(compiler_skips)
+if(COMPILER STREQUAL "Clang")
+  list(APPEND compiler_skips --nofortify)
+endif()
 if(HARDENED)
-  execute_process(COMMAND hardening-check --nocfprotection ${root}/usr/bin/traduttore
-                          ${root}/usr/${AUDIO_MODULE}
+  execute_process(COMMAND hardening-check --nocfprotection ${compiler_skips}
+                          ${root}/usr/bin/traduttore ${root}/usr/${AUDIO_MODULE}
                   RESULT_VARIABLE status OUTPUT_VARIABLE report ERROR_VARIABLE report)
   # The proxy helper has no array on its stack, so the protector (built in
   # like everywhere else) leaves no trace to find.
-  execute_process(COMMAND hardening-check --nocfprotection --nostackprotector
+  execute_process(COMMAND hardening-check --nocfprotection --nostackprotector ${compiler_skips}
                           ${root}/usr/${PROXY_HELPER}
                   RESULT_VARIABLE helper_status OUTPUT_VARIABLE helper_report
                   ERROR_VARIABLE helper_report)

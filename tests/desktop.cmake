@@ -18,6 +18,9 @@ traduttore_add_test(tst_settings SOURCES tst_settings.cpp LABELS desktop TIMEOUT
 traduttore_add_test(tst_config_file SOURCES tst_config_file.cpp LABELS desktop TIMEOUT 180)
 target_compile_definitions(tst_config_file PRIVATE CLOSING_PROBE="$<TARGET_FILE:closing_probe>")
 add_dependencies(tst_config_file closing_probe)
+# The whole program lists its voices and so may start speech-dispatcher: not
+# while an audio test stops, kills or starts one.
+set_tests_properties(tst_config_file PROPERTIES RESOURCE_LOCK audio_server)
 
 # The rest is the free desktops' integration and the Debian package.
 if(WIN32)
@@ -69,7 +72,9 @@ target_compile_definitions(tst_installed_program PRIVATE
   APP_ID="${TRADUTTORE_APP_ID}"
   APP_VERSION="${PROJECT_VERSION}")
 add_dependencies(tst_installed_program qttestability traduttore)
-set_tests_properties(tst_installed_program PROPERTIES FIXTURES_REQUIRED desktop_stage)
+# Its windows list the voices, as tst_config_file's do.
+set_tests_properties(tst_installed_program PROPERTIES FIXTURES_REQUIRED desktop_stage
+  RESOURCE_LOCK audio_server)
 # The whole program opens libspeechd, whose cancelled event thread stops
 # ThreadSanitizer (see the no_tsan list in CMakeLists.txt).
 set_property(TEST tst_installed_program APPEND PROPERTY LABELS no_tsan)
@@ -78,6 +83,7 @@ set_property(TEST tst_installed_program APPEND PROPERTY LABELS no_tsan)
 add_test(NAME deb_package
   COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DOUT=${CMAKE_CURRENT_BINARY_DIR}/deb
           -DAPP_ID=${TRADUTTORE_APP_ID} -DHARDENED=${TRADUTTORE_HARDENED}
+          -DCOMPILER=${CMAKE_CXX_COMPILER_ID}
           -DAUDIO_MODULE=${TRADUTTORE_AUDIO_MODULE_DIR}/${TRADUTTORE_AUDIO_MODULE_FILE}
           -DPROXY_HELPER=${TRADUTTORE_LIBEXEC_DIR}/${TRADUTTORE_PROXY_HELPER}
           -P ${CMAKE_CURRENT_SOURCE_DIR}/deb_package.cmake)

@@ -20,3 +20,9 @@ add_dependencies(tst_terminal_translation traduttore)
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   target_link_libraries(tst_terminal_translation PRIVATE util)
 endif()
+if(TARGET tst_system_proxy)
+  # A child that lists the descriptors it was started with.
+  target_compile_definitions(tst_system_proxy PRIVATE
+    LIST_DESCRIPTORS="$<TARGET_FILE:list_descriptors>")
+  add_dependencies(tst_system_proxy list_descriptors)
+endif()

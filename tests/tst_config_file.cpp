@@ -118,6 +118,7 @@ void TestConfigFile::translation_request()
     if (environment) {
         env.insert("TRADUTTORE_TRANSLATE_KEY", "env-key");
         env.insert("TRADUTTORE_TRANSLATE_URL", QString::fromUtf8(url));
+        env.insert("TRADUTTORE_LIBRETRANSLATE_URL", "http://utente:parola-segreta@127.0.0.1:9/");
     }
 
     QProcess process;
@@ -128,6 +129,16 @@ void TestConfigFile::translation_request()
     QCOMPARE(process.readLine().trimmed(), QByteArray("ready"));
     process.write("type input_text ciao mondo\nclick translate_button\n");
     QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 20000);
+#ifdef Q_OS_LINUX
+    // The running program's environment, as other processes see it, holds no
+    // secret any more (to another user than root it is not readable at all).
+    QFile seen_environment(QStringLiteral("/proc/%1/environ").arg(process.processId()));
+    if (seen_environment.open(QIODevice::ReadOnly)) {
+        const QByteArray variables = seen_environment.readAll();
+        QVERIFY(variables.contains("XDG_CONFIG_HOME="));
+        QVERIFY(!variables.contains("env-key") && !variables.contains("parola-segreta"));
+    }
+#endif
     process.write("close\n");
     QVERIFY(process.waitForFinished(20000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);

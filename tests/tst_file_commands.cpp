@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "app/toolkit_translation.h"
 #include "support/fake_services.h"
 #include "support/modal.h"
 
@@ -176,6 +177,7 @@ private:
     void prepare(Place place);
     bool mount_full_disk(const QString &folder);
 
+    QTemporaryDir m_user_config; // the user's configuration folder for the whole run
     std::unique_ptr<QTemporaryDir> m_dir;
     std::shared_ptr<FakeTranslationState> m_translation;
     std::unique_ptr<ScopedServices> m_services;
@@ -191,6 +193,9 @@ void TestFileCommands::initTestCase()
 {
     // A write past the file-size limit must fail, not kill the test.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Before any chooser has looked for the toolkit's settings.
+    QVERIFY(m_user_config.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_user_config.path()));
 }
 
 void TestFileCommands::init()
@@ -201,6 +206,10 @@ void TestFileCommands::init()
     QVERIFY(QDir::setCurrent(m_dir->path()));
     m_translation = std::make_shared<FakeTranslationState>();
     m_services = std::make_unique<ScopedServices>(fake_services(true, m_translation));
+    // Qt's Italian texts as the program has them, not read yet: where a
+    // failure is the first of them to be looked up (a file named on the
+    // command line), reading the catalogue must not change how it is told.
+    QVERIFY(install_toolkit_translation(*QCoreApplication::instance()));
 }
 
 void TestFileCommands::cleanup()
@@ -329,6 +338,9 @@ void TestFileCommands::load()
 
     QCOMPARE(script.dialogs, QStringList{QStringLiteral("Seleziona file di testo")});
     QCOMPARE(field->text(), input);
+    // The chooser has gone and remembers nothing: no QtProject.conf.
+    QCOMPARE(QDir(m_user_config.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList());
     if (box.isEmpty()) {
         QVERIFY(script.boxes.isEmpty());
         return;
@@ -360,6 +372,12 @@ void TestFileCommands::load_from_command_line_data()
     QTest::newRow("a folder") << QStringList{"cartella"} << QString() << QMessageBox::Critical
                               << QStringLiteral("Errore nella lettura del file: il percorso "
                                                 "indica una cartella, non un file");
+    // The file is there: only a missing one is "not found".
+    const QString refused = QStringLiteral("Errore nella lettura del file: accesso negato");
+    QTest::newRow("no read permission")
+        << QStringList{"segreto.txt"} << QString() << QMessageBox::Critical << refused;
+    QTest::newRow("in a folder that may not be searched")
+        << QStringList{"protetta/dentro.txt"} << QString() << QMessageBox::Critical << refused;
     QTest::newRow("two files") << QStringList{"buono.txt", "latino.txt"} << QString()
                                << QMessageBox::Warning
                                << QStringLiteral("Si può aprire un solo file alla volta, ma ne "
@@ -377,9 +395,18 @@ void TestFileCommands::load_from_command_line()
     QVERIFY(write_file(path(QStringLiteral("buono.txt")), "perch\xC3\xA9 cos\xC3\xAC"));
     QVERIFY(write_file(path(QStringLiteral("latino.txt")), "perch\xE9 cos\xEC"));
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("cartella")));
+    QVERIFY(write_file(path(QStringLiteral("segreto.txt")), "segreto"));
+    QVERIFY(QFile::setPermissions(path(QStringLiteral("segreto.txt")), QFile::WriteOwner));
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("protetta")));
+    QVERIFY(write_file(path(QStringLiteral("protetta/dentro.txt")), "dentro"));
+    QVERIFY(QFile::setPermissions(path(QStringLiteral("protetta")),
+                                  QFile::ReadOwner | QFile::WriteOwner));
     QStringList paths;
     for (const QString &name : names)
         paths << path(name.startsWith(u'-') ? name.mid(1) : name);
+    std::optional<PermissionsEnforced> enforced;
+    if (box.endsWith(QStringLiteral("accesso negato")) && !enforced.emplace().active())
+        QSKIP("running as root without the means to give up the permission override");
 
     ModalScript script;
     MainWindow &window = open_window();

@@ -275,6 +275,13 @@ void TestLibreTranslateClient::failures_data()
                          << HttpResponse{500, R"({"error":"Cannot translate text: boom"})"}
                          << "il server LibreTranslate ha avuto un errore interno (HTTP 500). "
                             "Risposta del server: Cannot translate text: boom";
+    // Its start, before the letter whose accent straddles the limit, and "…".
+    QTest::newRow("a long error, cut")
+        << QByteArray() << QByteArray() << -1
+        << HttpResponse{400, R"({"error":")" + QByteArray(499, 'a') + "e\xCC\x81" +
+                                 QByteArray(60'000, 'b') + R"("})"}
+        << "il server LibreTranslate ha rifiutato la richiesta (HTTP 400). Risposta del server: " +
+               QString(499, u'a') + u'…';
     HttpResponse proxy{502, "<html><body>Bad Gateway</body></html>"};
     proxy.content_type = "text/html";
     QTest::newRow("a proxy's page") << QByteArray() << QByteArray() << -1 << proxy

@@ -22,6 +22,10 @@ private slots:
     void session_keeps_its_connection();
     void desktop_proxy_data();
     void desktop_proxy();
+    void proxy_asked_once_a_session_data();
+    void proxy_asked_once_a_session();
+    void transfer_failures_told_data();
+    void transfer_failures_told();
 };
 
 Q_DECLARE_METATYPE(NetworkFailure)
@@ -163,6 +167,18 @@ void TestNetworkWait::hostile_answers_data()
     bomb.headers.append(std::pair<QByteArray, QByteArray>("Content-Encoding", "gzip"));
     QTest::newRow("gzip bomb under the cap")
         << bomb << NetworkFailure::Network << 0 << QByteArray() << coded;
+    // Headers no service sends: ended as soon as they pass the bound.
+    const QString headers_too_large =
+        QStringLiteral("l'intestazione della risposta è troppo grande.");
+    HttpResponse many_headers{200, "[1]"};
+    for (int i = 0; i < 10000; ++i)
+        many_headers.headers.append({"X-Riga-" + QByteArray::number(i), "valore"});
+    QTest::newRow("10,000 headers")
+        << many_headers << NetworkFailure::TooLarge << 0 << QByteArray() << headers_too_large;
+    HttpResponse huge_header{200, "[1]"};
+    huge_header.headers.append({"X-Enorme", QByteArray(1024 * 1024, 'h')});
+    QTest::newRow("a header of 1 MiB")
+        << huge_header << NetworkFailure::TooLarge << 0 << QByteArray() << headers_too_large;
     HttpResponse drip = with_tail({200, "["}, Tail::Drip, HttpResponse::kNoLength);
     drip.drip_interval_ms = 100;
     QTest::newRow("one byte at a time past the deadline")
@@ -416,6 +432,71 @@ void TestNetworkWait::desktop_proxy()
     QCOMPARE(proxy.requests().first().target, proxy_saw);
     QCOMPARE(proxy.requests().first().body, QByteArray("domanda"));
     QCOMPARE(proxy.requests().first().headers.value("proxy-authorization"), proxy_authorization);
+}
+
+void TestNetworkWait::proxy_asked_once_a_session_data()
+{
+    QTest::addColumn<bool>("answers"); // false: the lookup hangs to its bound and fails
+    QTest::newRow("a lookup that answers") << true;
+    QTest::newRow("a lookup that fails after its bound") << false;
+}
+
+// A job's requests share its session: a slow or failing lookup is paid once,
+// and its answer holds for every later request of that session only.
+void TestNetworkWait::proxy_asked_once_a_session()
+{
+    QFETCH(bool, answers);
+    FakeHttpServer proxy([](const HttpRequest &) { return HttpResponse{200, "\"proxy\""}; });
+    FakeHttpServer service([](const HttpRequest &) { return HttpResponse{200, "\"diretto\""}; });
+    QList<QUrl> asked;
+    const ProxyLookup lookup = [&](const QUrl &url) -> std::optional<ProxyServer> {
+        asked.append(url);
+        if (!answers) {
+            QThread::msleep(300);
+            return std::nullopt;
+        }
+        return ProxyServer{
+            ProxyServer::Kind::Http, QStringLiteral("127.0.0.1"), proxy.port(), {}, {}};
+    };
+    const QByteArray expected = answers ? "\"proxy\"" : "\"diretto\"";
+    HttpSession session(lookup);
+    for (int request = 0; request < 3; ++request) {
+        const Outcome outcome =
+            exchange(session, service.url(QStringLiteral("/t%1").arg(request)), short_limits());
+        QCOMPARE(outcome.failure, kAnswered);
+        QCOMPARE(outcome.body, expected);
+    }
+    QCOMPARE(asked, QList<QUrl>{service.url(QStringLiteral("/t0"))});
+    QCOMPARE((answers ? proxy : service).requests().size(), 3);
+
+    // The next job asks again.
+    HttpSession next(lookup);
+    QCOMPARE(exchange(next, service.url(), short_limits()).body, expected);
+    QCOMPARE(asked.size(), 2);
+}
+
+// The failures that only a TLS server can stage (HTTP/2 comes only over TLS,
+// and the client trusts only the system's certificates), by the code libcurl
+// ends them with (libcurl's numbers, which never change).
+void TestNetworkWait::transfer_failures_told_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    const QString closed = QStringLiteral("il servizio ha chiuso la connessione (HTTP/2).");
+    QTest::newRow("GOAWAY before the answer") << 18 /* CURLE_PARTIAL_FILE */ << closed;
+    QTest::newRow("stream reset") << 92 /* CURLE_HTTP2_STREAM */ << closed;
+    QTest::newRow("framing error") << 16 /* CURLE_HTTP2 */
+                                   << QStringLiteral("il servizio ha dato una risposta HTTP non "
+                                                     "valida.");
+    QTest::newRow("refused") << 7 /* CURLE_COULDNT_CONNECT */
+                             << QStringLiteral("connessione rifiutata dal server.");
+}
+
+void TestNetworkWait::transfer_failures_told()
+{
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    QCOMPARE(describe_transfer_failure(code), text);
 }
 
 QTEST_GUILESS_MAIN(TestNetworkWait)

@@ -12,6 +12,9 @@
 #include <QtTest>
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
 #endif
 
 // The configuration file as read, and the service settings that the
@@ -249,10 +252,28 @@ void TestSettings::keys_leave_the_environment()
 {
     qputenv("TRADUTTORE_PROVA_KEY", "chiave-da-togliere");
     qputenv("TRADUTTORE_PROVA_URL", "http://resta/");
+    // A login in a service's address is a secret like a key.
+    qputenv("TRADUTTORE_ACCESSO_URL", "http://utente:parola-segreta@127.0.0.1:9/");
+#ifdef Q_OS_UNIX
+    const char *const key_string = std::getenv("TRADUTTORE_PROVA_KEY");
+    const char *const login_string = std::getenv("TRADUTTORE_ACCESSO_URL");
+#endif
     take_keys_from_environment();
     QVERIFY(qgetenv("TRADUTTORE_PROVA_KEY").isEmpty());
+    QVERIFY(qgetenv("TRADUTTORE_ACCESSO_URL").isEmpty());
     QCOMPARE(setting_from("TRADUTTORE_PROVA_KEY", {}), QByteArray("chiave-da-togliere"));
+    QCOMPARE(setting_from("TRADUTTORE_ACCESSO_URL", {}),
+             QByteArray("http://utente:parola-segreta@127.0.0.1:9/"));
     QCOMPARE(setting_from("TRADUTTORE_PROVA_URL", {}), QByteArray("http://resta/"));
+#ifdef Q_OS_UNIX
+    // Wiped where they lay, not only unlisted (the C library keeps the strings).
+    QCOMPARE(QByteArray(key_string, 18), QByteArray(18, '\0'));
+    QCOMPARE(QByteArray(login_string, 41), QByteArray(41, '\0'));
+#endif
+#ifdef Q_OS_LINUX
+    // Holding a key, the process leaves no core file behind.
+    QCOMPARE(prctl(PR_GET_DUMPABLE), 0);
+#endif
 
     // A child started now inherits no key.
     QProcess child;
@@ -265,6 +286,7 @@ void TestSettings::keys_leave_the_environment()
     const QByteArray seen = child.readAllStandardOutput();
     QVERIFY(seen.contains("TRADUTTORE_PROVA_URL=http://resta/"));
     QVERIFY(!seen.contains("chiave-da-togliere"));
+    QVERIFY(!seen.contains("parola-segreta"));
     qunsetenv("TRADUTTORE_PROVA_URL");
 }
 

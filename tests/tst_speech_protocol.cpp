@@ -126,6 +126,14 @@ void TestSpeechProtocol::answers_data()
     QTest::newRow("service message with place markers, verbatim")
         << 400 << QByteArray(R"x({"error":{"code":400,"message":"Bad %1 of %2 (%0)"}})x")
         << Kind::RequestFailed << "Bad %1 of %2 (%0) (codice HTTP 400)";
+    // Their start, before the letter whose accent straddles the limit, and "…".
+    const QByteArray words = QByteArray(499, 'a') + "e\xCC\x81" + QByteArray(1'000'000, 'b');
+    QTest::newRow("a megabyte of the service's words, cut")
+        << 400 << QByteArray(R"({"error":{"code":400,"message":")" + words + R"("}})")
+        << Kind::RequestFailed << QString(499, u'a') + QStringLiteral("… (codice HTTP 400)");
+    QTest::newRow("a megabyte in a 200 answer, cut")
+        << 200 << QByteArray(R"({"error":{"message":")" + words + R"("}})") << Kind::RequestFailed
+        << QString(499, u'a') + u'…';
     QTest::newRow("HTTP error without JSON")
         << 500 << QByteArray("<html>Internal error</html>") << Kind::RequestFailed
         << "il servizio ha risposto con il codice HTTP 500.";

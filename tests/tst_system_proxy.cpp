@@ -1,12 +1,16 @@
+#include "platform/network_wait.h"
 #include "platform/process_exit.h"
 #include "platform/system_proxy.h"
+#include "support/fake_http_server.h"
 #include "support/proxy_environment.h"
 
 #include <QtTest>
 #include <cerrno>
 #include <chrono>
+#include <fcntl.h>
 #include <future>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -220,6 +224,44 @@ private slots:
         QVERIFY(QDir::setCurrent(previous));
         QVERIFY(!relative);
         QVERIFY(no_child_left());
+    }
+
+    // A child gets standard input, output and error and nothing else: not the
+    // connection a session keeps to its service, not libcurl's own sockets,
+    // not a pipe that some library opened without close-on-exec.
+    void children_hold_only_the_standard_descriptors()
+    {
+        FakeHttpServer server([](const HttpRequest &) { return HttpResponse{200, "[1]"}; });
+        HttpSession session([](const QUrl &) { return std::nullopt; });
+        QVERIFY(post_and_wait(session, {server.url(), {}, {}}, "domanda"));
+        int library_pipe[2];
+        QVERIFY(pipe(library_pipe) == 0);
+        const auto closed = qScopeGuard([&] {
+            close(library_pipe[0]);
+            close(library_pipe[1]);
+        });
+
+        // Children that a library starts by itself get none of our sockets.
+        const QDir descriptors(QStringLiteral("/proc/self/fd"));
+        int sockets = 0;
+        for (const QString &name : descriptors.entryList(QDir::Files | QDir::System)) {
+            if (QFile::symLinkTarget(descriptors.filePath(name)).contains(u"socket:")) {
+                ++sockets;
+                QVERIFY2(fcntl(name.toInt(), F_GETFD) & FD_CLOEXEC, qPrintable(name));
+            }
+        }
+        QVERIFY(sockets >= 2); // the fake server's and ours, at least
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString listed = dir.filePath(QStringLiteral("descriptors"));
+        qputenv("LIST_DESCRIPTORS_TO", QFile::encodeName(listed));
+        const auto unset = qScopeGuard([] { qunsetenv("LIST_DESCRIPTORS_TO"); });
+        QVERIFY(
+            !proxy_from_helper(QStringLiteral(LIST_DESCRIPTORS), kService, QDeadlineTimer(60000)));
+        QFile held(listed);
+        QVERIFY(held.open(QIODevice::ReadOnly));
+        QCOMPARE(held.readAll(), QByteArray("0\n1\n2\n"));
     }
 
     // Last: the program's close cannot be undone.

@@ -220,6 +220,24 @@ void TestTranslateProtocol::http_failures_data()
         << QByteArray(R"({"error":{"code":400,"message":"bad %1 %2 %0","status":"%3"}})")
         << "il servizio ha rifiutato la richiesta (HTTP 400 %3): bad %1 %2 %0"
         << TranslationFailure::Refused;
+
+    // A megabyte of the service's words: their start, cut before the
+    // character that straddles the limit (a surrogate pair, a letter with its
+    // accent), and "…".
+    const auto long_error = [](const QByteArray &straddling, const char *reason) {
+        return R"({"error":{"code":400,"message":")" + QByteArray(499, 'a') + straddling +
+               QByteArray(1'000'000, 'b') + R"(","status":"INVALID_ARGUMENT")" + reason + "}}";
+    };
+    const QString cut = QString(499, u'a') + u'…';
+    QTest::newRow("a megabyte of the service's words is cut")
+        << TranslateProtocol::Cloud << 400 << long_error("\xF0\x9F\x98\x80", "")
+        << "(HTTP 400 INVALID_ARGUMENT): " + cut << TranslationFailure::Refused;
+    QTest::newRow("a megabyte after key advice is cut")
+        << TranslateProtocol::Cloud << 400
+        << long_error("e\xCC\x81",
+                      R"(,"details":[{"@type":"type.googleapis.com/google.rpc.ErrorInfo",)"
+                      R"("reason":"API_KEY_INVALID"}])")
+        << "(API e servizi, Credenziali). Risposta del servizio: " + cut << TranslationFailure::Key;
 }
 
 void TestTranslateProtocol::http_failures()
@@ -232,7 +250,9 @@ void TestTranslateProtocol::http_failures()
     const Failure<TranslationFailure> failure = describe_http_failure(protocol, status, body);
     const QString &message = failure.message;
     QCOMPARE(failure.kind, kind);
-    QVERIFY2(message.contains(expected_part), qPrintable(message));
+    QVERIFY2(message.contains(expected_part), qPrintable(message.left(1000)));
+    // A box laid out at once, whatever the service wrote.
+    QVERIFY2(message.size() < 1000, qPrintable(QString::number(message.size())));
     QVERIFY2(!message.contains(u"Riprova") || protocol == TranslateProtocol::Cloud,
              qPrintable(message));
     if (protocol == TranslateProtocol::Cloud)

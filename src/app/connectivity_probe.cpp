@@ -2,6 +2,7 @@
 
 #include "platform/background_job.h"
 #include "platform/curl_library.h"
+#include "platform/private_descriptors.h"
 #include "platform/startup_stamps.h"
 #include "platform/system_proxy.h"
 #include "platform/tcp_probe.h"
@@ -71,6 +72,7 @@ bool tunnel_through(const ProxyServer &proxy, const QString &host, const QDeadli
     curl->easy_setopt(easy, CURLOPT_HTTPPROXYTUNNEL, 1L);
     curl->easy_setopt(easy, CURLOPT_CONNECT_ONLY, 1L);
     curl->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    open_curl_sockets_privately(*curl, easy);
     curl->easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, remaining_ms);
     curl->easy_setopt(easy, CURLOPT_TIMEOUT_MS, remaining_ms);
     const CURLcode code =

@@ -4,15 +4,40 @@
 #include "text_files.h"
 #include "text_limits.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QImage>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QSettings>
 #include <cstdio>
+
+namespace {
+
+// Qt's chooser keeps its last folder, its history and its layout in the
+// toolkit's settings (QtProject.conf in the user's configuration folder) as
+// it closes. The program remembers nothing and has no settings of that kind:
+// the toolkit's go to a folder that cannot exist (one inside the program's
+// own file), so they are neither read nor written. On Windows they are the
+// registry's, which setPath() cannot move.
+void keep_chooser_from_remembering()
+{
+    static const bool moved = [] {
+        const QString nowhere =
+            QCoreApplication::applicationFilePath() + QStringLiteral("/nessuna-impostazione");
+        for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(format, QSettings::UserScope, nowhere);
+        return true;
+    }();
+    Q_UNUSED(moved);
+}
+
+} // namespace
 
 void MainWindow::load_text_from_file()
 {
+    keep_chooser_from_remembering();
     // Its button is disabled meanwhile; the keys still come here.
     if (reading_picture())
         return;

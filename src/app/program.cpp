@@ -7,6 +7,7 @@
 #include "main_window.h"
 #include "platform/background_job.h"
 #include "platform/console.h"
+#include "platform/private_descriptors.h"
 #include "platform/process_exit.h"
 #include "platform/running_marker.h"
 #include "platform/settings.h"
@@ -57,6 +58,7 @@ int run_program(int argc, char *argv[], const ProgramHooks &hooks)
 #endif
     // Before anything can start a child process that would inherit them.
     take_keys_from_environment();
+    close_descriptors_on_exec();
     // Answered before the application object exists: no display is needed.
     if (const std::optional<int> status = answer_command_line(argc, argv))
         return *status;

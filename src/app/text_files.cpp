@@ -1,5 +1,6 @@
 #include "text_files.h"
 
+#include "platform/file_status.h"
 #include "text_limits.h"
 
 #include <QFile>
@@ -94,25 +95,45 @@ QString invalid_utf8_text(QByteArrayView bytes, qsizetype offset)
         .arg(byte);
 }
 
-// Checks what can be told before opening; opening a pipe would block.
-FileResult<void> not_a_file(const QFileInfo &info)
+Failure<FileFailure> not_found()
 {
-    if (!info.exists())
-        return {}; // opening tells why
-    if (info.isDir())
+    return Failure(FileFailure::NotFound, QStringLiteral("il file non esiste"));
+}
+
+// Only a missing file, or a missing folder on its path, is not found: one
+// that may not be read or looked at is there.
+bool is_missing(int error_number)
+{
+    return error_number == ENOENT || error_number == ENOTDIR;
+}
+
+// Checks what can be told before opening; opening a pipe would block.
+FileResult<void> not_a_file(const QString &path)
+{
+    const FileStatus status = file_status(path);
+    if (is_missing(status.error))
+        return not_found();
+    if (status.error != 0) {
+        const QString text = errno_text(status.error);
+        return failed(text.isEmpty() ? file_error_text(QFileDevice::OpenError) : text);
+    }
+    if (status.kind == FileStatus::Kind::Folder)
         return failed(errno_text(EISDIR));
-    if (!info.isFile())
+    if (status.kind != FileStatus::Kind::Regular)
         return failed(QStringLiteral("non è un file normale"));
     return {};
 }
 
 Failure<FileFailure> open_failure(int error_number, const QFile &file)
 {
+    // The system's own answer: errno may have changed since QFile failed.
+    if (const int error = reading_error(file.fileName()); error != 0)
+        error_number = error;
     // Also when the file went away after it was chosen.
-    const bool missing = error_number == ENOENT || error_number == ENOTDIR ||
-                         (error_number == 0 && !QFileInfo::exists(file.fileName()));
+    const bool missing =
+        is_missing(error_number) || (error_number == 0 && !QFileInfo::exists(file.fileName()));
     if (missing)
-        return Failure(FileFailure::NotFound, QStringLiteral("il file non esiste"));
+        return not_found();
     return failed(cause(error_number, file, false));
 }
 
@@ -206,7 +227,7 @@ QString decode_text(QByteArrayView bytes)
 
 FileResult<QString> read_text_file(const QString &path, qint64 max_bytes)
 {
-    if (FileResult<void> checked = not_a_file(QFileInfo(path)); !checked)
+    if (FileResult<void> checked = not_a_file(path); !checked)
         return checked.failure();
     QFile file(path);
     errno = 0;

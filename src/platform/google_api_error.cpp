@@ -1,5 +1,7 @@
 #include "google_api_error.h"
 
+#include "service_words.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -151,6 +153,6 @@ QString google_key_advice(const GoogleApiError &error, int http_status, const QS
         break;
     }
     if (!error.message.isEmpty())
-        advice += QStringLiteral(" Risposta del servizio: ") + error.message;
+        advice += QStringLiteral(" Risposta del servizio: ") + quoted_service_words(error.message);
     return advice;
 }

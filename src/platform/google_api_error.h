@@ -30,7 +30,8 @@ GoogleApiError read_google_api_error(int http_status, const QByteArray &body);
 
 // One Italian sentence saying what to do, naming the setting that holds the
 // key and, where the answer gives it, the console link; then the service's
-// message verbatim after "Risposta del servizio: ". A null string when the
+// message after "Risposta del servizio: ", as quoted_service_words() gives it
+// (verbatim unless it is long). A null string when the
 // answer names no key problem. api_name is the API as the console lists it.
 QString google_key_advice(const GoogleApiError &error, int http_status, const QString &key_setting,
                           const QString &api_name);

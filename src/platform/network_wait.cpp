@@ -2,6 +2,7 @@
 
 #include "curl_library.h"
 #include "interruptible_wait.h"
+#include "private_descriptors.h"
 #include "redirect_policy.h"
 #include "system_proxy.h"
 
@@ -30,6 +31,8 @@ struct NetworkOutcome {
 
 // Same-origin redirects followed at most; a real service needs none or one.
 constexpr int kMaxRedirects = 3;
+// An answer's headers together, at most: a real service sends a few KiB.
+constexpr qint64 kMaxHeaderBytes = 64 * 1024;
 
 QString size_text(qint64 bytes)
 {
@@ -61,10 +64,17 @@ const QString &cut_off_text()
     return text;
 }
 
-// Italian text for a failure below HTTP: curl's own texts are English and
-// may quote the URL.
-QString describe_curl_error(CURLcode code)
+const QString &headers_too_large_text()
 {
+    static const QString text = QStringLiteral("l'intestazione della risposta è troppo grande.");
+    return text;
+}
+
+} // namespace
+
+QString describe_transfer_failure(int curl_code)
+{
+    const auto code = CURLcode(curl_code);
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
         return QStringLiteral("server non trovato: controlla la connessione a Internet.");
@@ -86,9 +96,13 @@ QString describe_curl_error(CURLcode code)
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_PROXY:
         return QStringLiteral("il proxy di sistema non ha inoltrato la richiesta.");
+    // A stream the server closed or refused (its GOAWAY, for one); over
+    // HTTP/1.1 a transfer cut short before any answer ends otherwise.
+    case CURLE_HTTP2_STREAM:
+    case CURLE_PARTIAL_FILE:
+        return QStringLiteral("il servizio ha chiuso la connessione (HTTP/2).");
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_HTTP2:
-    case CURLE_HTTP2_STREAM:
     case CURLE_HTTP3:
         return QStringLiteral("il servizio ha dato una risposta HTTP non valida.");
     case CURLE_OUT_OF_MEMORY:
@@ -97,6 +111,13 @@ QString describe_curl_error(CURLcode code)
         return QStringLiteral("errore di rete (codice ") + QString::number(int(code)) +
                QStringLiteral(").");
     }
+}
+
+namespace {
+
+QString describe_curl_error(CURLcode code)
+{
+    return describe_transfer_failure(int(code));
 }
 
 QString proxy_text(const ProxyServer &proxy)
@@ -122,6 +143,8 @@ public:
             return; // not valid(): the request fails at once
         m_multi = curl_library()->multi_init();
         m_easy = curl_library()->easy_init();
+        // The multi handle's socket pair is made without close-on-exec.
+        close_descriptors_on_exec();
         curl_library()->multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &Connections::on_socket);
         curl_library()->multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
         curl_library()->multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &Connections::on_timer);
@@ -141,6 +164,17 @@ public:
 
     bool valid() const { return m_multi && m_easy; }
     CURL *easy() const { return m_easy; }
+
+    // The proxy for url's origin: asked at its first request, then kept.
+    std::optional<ProxyServer> proxy_for(const QUrl &url, const ProxyLookup &lookup)
+    {
+        const QString origin =
+            url.scheme() + QStringLiteral("://") + url.host() + u':' + QString::number(url.port());
+        const auto known = m_proxies.constFind(origin);
+        if (known != m_proxies.cend())
+            return *known;
+        return *m_proxies.insert(origin, lookup(url));
+    }
 
     // Runs the prepared easy handle until it is done or on_end says why not.
     void start(std::function<void(CURLcode)> on_done)
@@ -246,9 +280,15 @@ private:
     QTimer m_timer;
     QHash<curl_socket_t, Watch> m_watches;
     std::function<void(CURLcode)> m_on_done;
+    QHash<QString, std::optional<ProxyServer>> m_proxies; // by origin
 };
 
-HttpSession::HttpSession() = default;
+HttpSession::HttpSession(ProxyLookup lookup)
+    : m_lookup(std::move(lookup))
+{
+    if (!m_lookup)
+        m_lookup = [](const QUrl &url) { return system_proxy_for(url); };
+}
 HttpSession::~HttpSession() = default;
 
 HttpSession::Connections *HttpSession::connections()
@@ -278,6 +318,7 @@ struct Transfer {
     QByteArray location;
     int status = 0;
     bool headers_done = false;
+    qint64 header_bytes = 0; // of every answer so far, interim ones included
     QElapsedTimer since_activity;
     curl_off_t moved = 0;
     // Set by a callback that stopped the transfer.
@@ -307,6 +348,11 @@ size_t on_header(char *data, size_t size, size_t count, void *user)
     auto *t = static_cast<Transfer *>(user);
     const size_t bytes = size * count;
     t->since_activity.restart();
+    t->header_bytes += qint64(bytes);
+    if (t->header_bytes > kMaxHeaderBytes) {
+        t->stop(NetworkFailure::TooLarge, headers_too_large_text());
+        return 0;
+    }
     const QByteArrayView line = QByteArrayView(data, qsizetype(bytes)).trimmed();
     if (line.startsWith("HTTP/")) {
         // A new answer (after an interim 1xx one): its own headers follow.
@@ -376,13 +422,15 @@ struct ProxyBytes {
 // Sets the easy handle up for one request. Returns false for a request the
 // helper refuses to send (a header holding a line break).
 bool prepare(CURL *easy, const OutgoingRequest &request, const QByteArray *body, Transfer &transfer,
-             curl_slist *&headers, QByteArray &url_bytes, ProxyBytes &proxy_bytes)
+             curl_slist *&headers, QByteArray &url_bytes, const std::optional<ProxyServer> &proxy,
+             ProxyBytes &proxy_bytes)
 {
     curl_library()->easy_reset(easy);
     url_bytes = request.url.toEncoded();
     curl_library()->easy_setopt(easy, CURLOPT_URL, url_bytes.constData());
     curl_library()->easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_library()->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    open_curl_sockets_privately(*curl_library(), easy);
     curl_library()->easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_library()->easy_setopt(easy, CURLOPT_USERAGENT, "Mozilla/5.0");
     curl_library()->easy_setopt(easy, CURLOPT_HEADERFUNCTION, &on_header);
@@ -414,7 +462,7 @@ bool prepare(CURL *easy, const OutgoingRequest &request, const QByteArray *body,
     }
     curl_library()->easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
 
-    if (const std::optional<ProxyServer> proxy = system_proxy_for(request.url)) {
+    if (proxy) {
         proxy_bytes.url = proxy_text(*proxy).toUtf8();
         curl_library()->easy_setopt(easy, CURLOPT_PROXY, proxy_bytes.url.constData());
         if (!proxy->user.isEmpty()) {
@@ -467,8 +515,9 @@ Answer exchange(HttpSession &kept, const OutgoingRequest &request, const QByteAr
     curl_slist *headers = nullptr;
     QByteArray url_bytes;
     ProxyBytes proxy_bytes;
+    const std::optional<ProxyServer> proxy = session->proxy_for(request.url, kept.proxy_lookup());
     const bool prepared =
-        prepare(session->easy(), request, body, transfer, headers, url_bytes, proxy_bytes);
+        prepare(session->easy(), request, body, transfer, headers, url_bytes, proxy, proxy_bytes);
     const std::unique_ptr<curl_slist, void (*)(curl_slist *)> owned_headers(
         headers, curl_library()->slist_free_all);
     if (!prepared) {
@@ -514,8 +563,11 @@ Answer exchange(HttpSession &kept, const OutgoingRequest &request, const QByteAr
         fail(NetworkFailure::Network, describe_curl_error(CURLE_FAILED_INIT));
     } else if (*result != CURLE_OK) {
         const bool answering = transfer.status >= 200;
-        if (answering && (*result == CURLE_PARTIAL_FILE || *result == CURLE_RECV_ERROR ||
-                          *result == CURLE_GOT_NOTHING))
+        // curl refuses one header line longer than its own buffer so.
+        if (transfer.status > 0 && !transfer.headers_done && *result == CURLE_OUT_OF_MEMORY)
+            fail(NetworkFailure::TooLarge, headers_too_large_text());
+        else if (answering && (*result == CURLE_PARTIAL_FILE || *result == CURLE_RECV_ERROR ||
+                               *result == CURLE_GOT_NOTHING))
             fail(NetworkFailure::CutOff, cut_off_text());
         else
             fail(NetworkFailure::Network, describe_curl_error(*result));

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "result.h"
+#include "system_proxy.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -54,12 +56,19 @@ struct OutgoingRequest {
     std::optional<int> transfer_timeout_ms;
 };
 
+// How a session finds the proxy for a URL: the desktop's (system_proxy_for())
+// unless a test says otherwise.
+using ProxyLookup = std::function<std::optional<ProxyServer>(const QUrl &)>;
+
 // The connections a client keeps between its requests, so that all chunks of
 // a job share one. Made at the first request, on its thread; a request from
-// another thread gets a connection of its own for that one exchange.
+// another thread gets a connection of its own for that one exchange. The
+// proxy is looked up once per origin for the session's connections, and that
+// answer (a failed lookup meaning a direct connection) kept with them: a
+// lookup that hangs costs its bound once a job, not once a request.
 class HttpSession {
 public:
-    HttpSession();
+    explicit HttpSession(ProxyLookup lookup = {});
     ~HttpSession();
     HttpSession(const HttpSession &) = delete;
     HttpSession &operator=(const HttpSession &) = delete;
@@ -70,9 +79,17 @@ public:
     // thread than the first caller's.
     Connections *connections();
 
+    const ProxyLookup &proxy_lookup() const { return m_lookup; }
+
 private:
+    ProxyLookup m_lookup;
     std::unique_ptr<Connections> m_connections;
 };
+
+// The Italian text for an exchange that libcurl ended with curl_code (a
+// CURLcode) before a whole answer came; curl's own texts are English and may
+// quote the URL.
+QString describe_transfer_failure(int curl_code);
 
 // POSTs and waits in a local event loop on the calling thread, through
 // libcurl: whatever the answer's framing (a length, chunks, the connection's

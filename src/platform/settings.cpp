@@ -1,5 +1,8 @@
 #include "settings.h"
 
+#include "core_dumps.h"
+#include "settings_system.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,13 +12,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include <vector>
 
 namespace {
 
@@ -33,6 +32,14 @@ DeclaredNames &declared_names()
 bool is_key_name(QStringView name)
 {
     return name.startsWith(u"TRADUTTORE_") && name.endsWith(u"_KEY");
+}
+
+// A key, or a service's address that may carry a login ("user:password@").
+bool is_secret(QStringView name, QByteArrayView value)
+{
+    if (is_key_name(name))
+        return true;
+    return name.startsWith(u"TRADUTTORE_") && name.endsWith(u"_URL") && value.contains('@');
 }
 
 struct TakenKeys {
@@ -78,66 +85,24 @@ Bytes read_bounded(const QString &path)
                               QString::number(kConfigFileMaxBytes / 1024) +
                               QStringLiteral(" KiB e viene ignorato.");
     const QString unreadable = named + QStringLiteral(" non si può leggere e viene ignorato.");
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            read.missing = true;
-        else
-            read.problem = unreadable;
-        return read;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        read.problem = S_ISDIR(info.st_mode) || !S_ISREG(info.st_mode) ? not_regular : unreadable;
-    } else if (info.st_size > kConfigFileMaxBytes) {
-        read.problem = too_large;
-    } else {
-        char buffer[4096];
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                read.problem = unreadable;
-                break;
-            }
-            if (n == 0)
-                break;
-            read.content.append(buffer, n);
-            // It may have grown since fstat.
-            if (read.content.size() > kConfigFileMaxBytes) {
-                read.problem = too_large;
-                break;
-            }
-        }
-    }
-    ::close(fd);
-#else
-    const QFileInfo info(path);
-    if (!info.exists()) {
+    const BoundedFile bounded = read_file_bounded(path, kConfigFileMaxBytes);
+    switch (bounded.state) {
+    case BoundedFile::State::Read:
+        read.content = bounded.content;
+        break;
+    case BoundedFile::State::Missing:
         read.missing = true;
-        return read;
-    }
-    if (!info.isFile()) {
+        break;
+    case BoundedFile::State::NotRegular:
         read.problem = not_regular;
-        return read;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        read.problem = unreadable;
-        return read;
-    }
-    if (file.size() > kConfigFileMaxBytes) {
+        break;
+    case BoundedFile::State::TooLarge:
         read.problem = too_large;
-        return read;
-    }
-    read.content = file.read(kConfigFileMaxBytes + 1);
-    if (file.error() != QFileDevice::NoError)
+        break;
+    case BoundedFile::State::Unreadable:
         read.problem = unreadable;
-    else if (read.content.size() > kConfigFileMaxBytes)
-        read.problem = too_large;
-#endif
+        break;
+    }
     if (!read.problem.isNull())
         read.content.clear();
     return read;
@@ -192,6 +157,10 @@ const ConfigFile &user_config_file()
         ConfigFile read = read_config_file(config_file_path(), declared_settings());
         for (const QString &problem : read.problems)
             std::fprintf(stderr, "traduttore: %s\n", problem.toLocal8Bit().constData());
+        for (auto it = read.values.cbegin(); it != read.values.cend(); ++it) {
+            if (!it.value().isEmpty() && is_secret(it.key(), it.value()))
+                keep_out_of_core_dumps();
+        }
         return read;
     }();
     return file;
@@ -271,21 +240,16 @@ ConfigFile read_config_file(const QString &path, const QStringList &known)
         return file;
     }
     file = parse_config_text(read.content, path, known);
-#ifdef Q_OS_UNIX
-    // Mode bits say who else may read the file; on Windows its folder's
-    // access list does, and "chmod" means nothing there.
     const bool holds_key =
         std::any_of(file.values.keyBegin(), file.values.keyEnd(), [&](const QString &name) {
             return is_key_name(name) && !file.values.value(name).isEmpty();
         });
-    const auto readable_by_others = QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    if (holds_key && (QFile::permissions(path) & readable_by_others)) {
+    if (holds_key && readable_by_others(path)) {
         file.problems << QStringLiteral("Attenzione: il file di configurazione %1 contiene una "
                                         "chiave ed è leggibile da altri utenti; rendilo privato "
                                         "con: chmod 600 %1")
                              .arg(path);
     }
-#endif
     return file;
 }
 
@@ -296,16 +260,14 @@ QStringList config_file_problems()
 
 void take_keys_from_environment()
 {
-    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     TakenKeys &keys = taken_keys();
     QMutexLocker lock(&keys.mutex);
-    for (const QString &name : environment.keys()) {
-        if (!is_key_name(name))
-            continue;
-        const QByteArray latin = name.toLatin1();
-        keys.values.insert(latin, qgetenv(latin.constData()));
-        qunsetenv(latin.constData());
-    }
+    keys.values = take_environment(
+        [](QStringView name, QByteArrayView value) { return is_secret(name, value); });
+    const bool holds_secret = std::any_of(keys.values.cbegin(), keys.values.cend(),
+                                          [](const QByteArray &value) { return !value.isEmpty(); });
+    if (holds_secret)
+        keep_out_of_core_dumps();
 }
 
 QByteArray setting_from(const char *name, const ConfigFile &file)

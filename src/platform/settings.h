@@ -52,10 +52,12 @@ ConfigFile parse_config_text(QByteArrayView content, const QString &path,
 QStringList config_file_problems();
 
 // Takes every setting whose name starts with "TRADUTTORE_" and ends with
-// "_KEY" out of the process environment, keeping its value for
-// service_setting() and setting_from(): no child process (the speech service
-// the speech library starts, for one) then inherits a key. Called at start,
-// before anything is spawned.
+// "_KEY", and every such "_URL" holding a login ("@"), out of the process
+// environment, keeping its value for service_setting() and setting_from(): no
+// child process (the speech service the speech library starts, for one) then
+// inherits one, and on Linux the strings are wiped where they were. Once a
+// key is held (from here or from the file) the process leaves no core file
+// (keep_out_of_core_dumps()). Called at start, before anything is spawned.
 void take_keys_from_environment();
 
 // The environment variable `name` (or its value taken at start) when it is

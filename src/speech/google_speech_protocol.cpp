@@ -1,6 +1,7 @@
 #include "google_speech_protocol.h"
 
 #include "platform/google_api_error.h"
+#include "platform/service_words.h"
 #include "platform/settings.h"
 #include "speech_settings.h"
 
@@ -172,14 +173,14 @@ Transcription parse_recognize_answer(int status, const QByteArray &body)
                            advice);
         if (!message.isEmpty())
             // One arg() call: a message holding "%1" stays as the service wrote it.
-            return refused(
-                QStringLiteral("%1 (codice HTTP %2)").arg(message, QString::number(status)));
+            return refused(QStringLiteral("%1 (codice HTTP %2)")
+                               .arg(quoted_service_words(message), QString::number(status)));
         return refused(
             QStringLiteral("il servizio ha risposto con il codice HTTP %1.").arg(status));
     }
     if (!is_json)
         return unreadable();
     if (!message.isEmpty())
-        return refused(message);
+        return refused(quoted_service_words(message));
     return read_results(doc.object());
 }

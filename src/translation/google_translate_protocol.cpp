@@ -2,6 +2,7 @@
 
 #include "chunking.h"
 #include "platform/google_api_error.h"
+#include "platform/service_words.h"
 #include "platform/settings.h"
 #include "translation_settings.h"
 
@@ -348,7 +349,7 @@ Failure<TranslationFailure> describe_http_failure(TranslateProtocol protocol, in
                        QStringLiteral("il servizio ha rifiutato la richiesta (HTTP ") +
                            QString::number(status) +
                            (reason.isEmpty() ? QString() : u' ' + reason) + QStringLiteral("): ") +
-                           message);
+                           quoted_service_words(message));
     }
     return Failure(TranslationFailure::Refused,
                    QStringLiteral("il servizio ha risposto con l'errore HTTP ") +

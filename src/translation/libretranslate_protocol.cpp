@@ -1,5 +1,6 @@
 #include "libretranslate_protocol.h"
 
+#include "platform/service_words.h"
 #include "platform/settings.h"
 #include "translation_settings.h"
 
@@ -190,6 +191,6 @@ Failure<TranslationFailure> describe_libretranslate_failure(int status, const QB
         break;
     }
     if (!quoted.isEmpty())
-        text += QStringLiteral(" Risposta del server: ") + quoted;
+        text += QStringLiteral(" Risposta del server: ") + quoted_service_words(quoted);
     return Failure(kind, text);
 }

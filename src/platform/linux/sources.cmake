@@ -1,10 +1,14 @@
 # What the Linux build defines of the platform headers.
 target_sources(traduttore_platform PRIVATE
   linux/config_location.cpp
+  linux/core_dumps.cpp
+  linux/file_status.cpp
+  linux/private_descriptors.cpp
   linux/console.cpp
   linux/portable_settings.cpp
   linux/process_facts.cpp
   linux/running_marker.cpp
+  linux/settings_system.cpp
   linux/system_voices.cpp
   linux/resolver.h
   linux/tcp_attempt.cpp

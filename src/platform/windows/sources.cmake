@@ -1,10 +1,14 @@
 # What the Windows build defines of the platform headers.
 target_sources(traduttore_platform PRIVATE
   windows/config_location.cpp
+  windows/core_dumps.cpp
+  windows/file_status.cpp
+  windows/private_descriptors.cpp
   windows/console.cpp
   windows/portable_settings.cpp
   windows/process_facts.cpp
   windows/running_marker.cpp
+  windows/settings_system.cpp
   windows/system_voices.cpp
   windows/resolver.h
   windows/tcp_attempt.cpp
