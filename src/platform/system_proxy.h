@@ -30,10 +30,12 @@ struct ProxyServer {
 std::optional<ProxyServer> system_proxy_for(const QUrl &url,
                                             QDeadlineTimer deadline = QDeadlineTimer(5000));
 
-#ifndef Q_OS_WIN
-// The helper's part of system_proxy_for(): runs program (an absolute path,
-// never looked up) for url and takes its answer by the same rules. For the
-// tests of helpers that hang, babble or are missing.
+// The system's own answer, for an address that is not loopback
+// (src/platform/<os>/system_proxy.cpp).
+std::optional<ProxyServer> ask_system_proxy(const QUrl &url, QDeadlineTimer deadline);
+
+// Linux: the helper's part of system_proxy_for(): runs program (an absolute
+// path, never looked up) for url and takes its answer by the same rules. For
+// the tests of helpers that hang, babble or are missing.
 std::optional<ProxyServer> proxy_from_helper(const QString &program, const QUrl &url,
                                              QDeadlineTimer deadline);
-#endif

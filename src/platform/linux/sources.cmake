@@ -9,6 +9,7 @@ target_sources(traduttore_platform PRIVATE
   linux/process_facts.cpp
   linux/running_marker.cpp
   linux/settings_system.cpp
+  linux/system_proxy.cpp
   linux/system_voices.cpp
   linux/resolver.h
   linux/tcp_attempt.cpp

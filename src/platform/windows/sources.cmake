@@ -9,6 +9,7 @@ target_sources(traduttore_platform PRIVATE
   windows/process_facts.cpp
   windows/running_marker.cpp
   windows/settings_system.cpp
+  windows/system_proxy.cpp
   windows/system_voices.cpp
   windows/resolver.h
   windows/tcp_attempt.cpp
