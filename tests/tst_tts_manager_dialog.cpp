@@ -630,9 +630,10 @@ void TestTtsManagerDialog::no_voice_says_why_and_what_to_do_data()
     QTest::newRow("no voice installed") << QList<VoiceInfo>{} << false << false << none;
     QTest::newRow("no voice installed, listed while open")
         << QList<VoiceInfo>{} << false << true << none;
+    // The engine's own reason, not dropped.
     QTest::newRow("the service did not answer")
         << kInstalled << true << false
-        << QStringLiteral("Nessuna voce: il servizio di sintesi vocale non ha risposto.") + advice;
+        << QStringLiteral("Nessuna voce: impossibile collegarsi.") + advice;
     QTest::newRow("voices to choose from")
         << kInstalled << false << false << QStringLiteral("(hidden)");
 }

@@ -1,6 +1,7 @@
 #include "qt_speech_engine.h"
 
 #include "platform/interruptible_wait.h"
+#include "platform/service_words.h"
 #include "speech_rate.h"
 #include "voice_order.h"
 
@@ -36,14 +37,36 @@ QString voice_id(const QVoice &voice)
     return QString::fromLatin1(bytes.toBase64());
 }
 
-// Qt may leave the reason empty; the user is still told what failed.
+// An Italian sentence for what failed, of the kind callers decide on; Qt's
+// own words (English) follow only as a quoted detail.
 Failure<SpeechFailure> engine_error(const QTextToSpeech &tts)
 {
-    const QString text = tts.errorString();
-    return Failure(SpeechFailure::Engine,
-                   text.isEmpty()
-                       ? QStringLiteral("il motore di sintesi vocale ha segnalato un errore")
-                       : text);
+    SpeechFailure kind = SpeechFailure::Engine;
+    QString sentence = QStringLiteral("il motore di sintesi vocale ha segnalato un errore");
+    switch (tts.errorReason()) {
+    case QTextToSpeech::ErrorReason::Initialization:
+        kind = SpeechFailure::Unreachable;
+        sentence = QStringLiteral("il motore di sintesi vocale non si è avviato");
+        break;
+    case QTextToSpeech::ErrorReason::Configuration:
+        kind = SpeechFailure::Refused;
+        sentence = QStringLiteral("il motore di sintesi vocale ha rifiutato la voce, la lingua o "
+                                  "la velocità");
+        break;
+    case QTextToSpeech::ErrorReason::Input:
+        kind = SpeechFailure::Refused;
+        sentence = QStringLiteral("il motore di sintesi vocale ha rifiutato il testo");
+        break;
+    case QTextToSpeech::ErrorReason::Playback:
+        sentence = QStringLiteral("errore nella riproduzione dell'audio");
+        break;
+    case QTextToSpeech::ErrorReason::NoError:
+        break;
+    }
+    const QString detail = tts.errorString().trimmed();
+    if (!detail.isEmpty())
+        sentence += QStringLiteral(" (") + quoted_service_words(detail) + u')';
+    return Failure(kind, sentence);
 }
 
 std::optional<QVoice> voice_from_id(const QString &id)

@@ -57,6 +57,9 @@ std::shared_ptr<const VoiceListing> list_voices()
             listed = answer.ok();
             if (answer)
                 voices = std::move(answer).value();
+            else
+                // Said in the dialog, as a failure to open the engine is.
+                problem = answer.error();
             return SpeechResult<void>();
         });
         if (!opened && opened.kind() != SpeechFailure::Unavailable)
