@@ -400,8 +400,9 @@ void TestNetworkWait::libcurl_goes_with_the_last_session()
         QCOMPARE(exchange(*session, server.url(), short_limits()).status, 200);
         QVERIFY(mapped_libraries(unpinned).contains(QStringLiteral("libcurl.so")));
         session.reset();
-        const QStringList left = mapped_libraries(unpinned);
-        QVERIFY2(left.isEmpty(), qPrintable(left.join(u' ')));
+        // Unloaded a moment later, off this thread.
+        QTRY_VERIFY2_WITH_TIMEOUT(mapped_libraries(unpinned).isEmpty(),
+                                  qPrintable(mapped_libraries(unpinned).join(u' ')), 15000);
     }
 #endif
 }

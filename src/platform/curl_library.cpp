@@ -1,5 +1,7 @@
 #include "curl_library.h"
 
+#include "memory_hand_back.h"
+
 #include <atomic>
 #include <mutex>
 #include <utility>
@@ -85,15 +87,30 @@ void unload()
 CurlHold::CurlHold()
 {
     std::lock_guard lock(g_mutex);
-    // A library that could not be loaded is tried again by the next first hold.
-    if (g_holders++ == 0)
+    // Still loaded when the last hold went a moment ago; a library that could
+    // not be loaded is tried again.
+    if (g_holders++ == 0 && !g_loaded)
         g_loaded = load();
 }
 
 CurlHold::~CurlHold()
 {
+    bool last = false;
+    {
+        std::lock_guard lock(g_mutex);
+        last = --g_holders == 0;
+    }
+    // Not now: the job's result is on its way to the window, whose thread
+    // would meet the unmapping in its page faults, and a next request may
+    // follow at once.
+    if (last)
+        hand_back_memory_soon();
+}
+
+void unload_curl_if_unused()
+{
     std::lock_guard lock(g_mutex);
-    if (--g_holders == 0 && g_loaded) {
+    if (g_holders == 0 && g_loaded) {
         g_loaded = nullptr;
         unload();
     }

@@ -28,7 +28,9 @@ struct CurlLibrary {
 };
 
 // Keeps libcurl loaded and set up (curl_global_init) while it lives: the
-// first hold loads it, the last one to go unloads it. Thread-safe.
+// first hold loads it; once the last one has gone, it is unloaded a moment
+// later, off the thread that used it, with the memory hand-back
+// (memory_hand_back.h). Thread-safe.
 class CurlHold {
 public:
     CurlHold();
@@ -38,5 +40,8 @@ public:
 };
 
 // The functions, or null when the library can't be loaded or set up. Call
-// only while holding a CurlHold; the functions go with the last one.
+// only while holding a CurlHold.
 const CurlLibrary *curl_library();
+
+// Unloads the library unless a CurlHold lives (the memory hand-back calls it).
+void unload_curl_if_unused();

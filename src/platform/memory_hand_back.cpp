@@ -1,5 +1,7 @@
 #include "memory_hand_back.h"
 
+#include "curl_library.h"
+
 #ifdef __GLIBC__
 #include <chrono>
 #include <condition_variable>
@@ -30,6 +32,8 @@ struct HandBack {
                                    [this] { return std::chrono::steady_clock::now() >= due; })) {
                 pending = false;
                 lock.unlock();
+                // Its libraries' pages and what it allocated go too.
+                unload_curl_if_unused();
                 // Every arena: the jobs' threads allocate in one of their own.
                 malloc_trim(0);
                 lock.lock();

@@ -4,6 +4,7 @@
 // on a thread of its own: by then the window has taken the job's result, and
 // what the GUI thread freed on the way goes back too. A job of any size then
 // leaves the process no bigger than it found it, but for what it keeps.
-// Thread-safe; a call while one is pending moves it later. Nothing to do
-// where the C library gives memory back of its own accord.
+// libcurl, when no request holds it, is unloaded then too. Thread-safe; a
+// call while one is pending moves it later. Where the C library gives memory
+// back of its own accord, only libcurl is let go of, at once.
 void hand_back_memory_soon();
