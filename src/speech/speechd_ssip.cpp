@@ -324,19 +324,8 @@ SpeechResult<QList<SpeechdModuleVoices>> list_speechd_voices(const QString &modu
         SpeechdModuleVoices listing{QString::fromUtf8(name), {}};
         const SpeechResult<void> voices =
             socket.ask("LIST SYNTHESIS_VOICES", [&](QByteArrayView line) {
-                // name TAB language TAB variant; a missing field is empty.
-                const qsizetype first = line.indexOf('\t');
-                const QByteArrayView voice_name = first < 0 ? line : line.first(first);
-                if (voice_name.isEmpty())
-                    return;
-                const QByteArrayView rest = first < 0 ? QByteArrayView() : line.sliced(first + 1);
-                const qsizetype second = rest.indexOf('\t');
-                const QByteArrayView language = second < 0 ? rest : rest.first(second);
-                const QByteArrayView variant =
-                    second < 0 ? QByteArrayView() : rest.sliced(second + 1);
-                listing.voices.append(
-                    make_speechd_voice(listing.module, QString::fromUtf8(voice_name),
-                                       QString::fromUtf8(language), QString::fromUtf8(variant)));
+                if (std::optional<VoiceInfo> voice = parse_speechd_voice_line(listing.module, line))
+                    listing.voices.append(std::move(*voice));
             });
         if (!voices) {
             if (voices.kind() == SpeechFailure::Refused)
