@@ -368,9 +368,11 @@ QString machine()
     QFile loadavg(QStringLiteral("/proc/loadavg"));
     if (loadavg.open(QIODevice::ReadOnly))
         load = loadavg.readAll().split(' ').first().toDouble();
-    return QStringLiteral("%1, %2 cores (nproc), load average %3")
+    // The cores this process may run on (taskset) and those of the machine.
+    return QStringLiteral("%1, %2 of its %3 cores, load average %4")
         .arg(model)
         .arg(QThread::idealThreadCount())
+        .arg(sysconf(_SC_NPROCESSORS_ONLN))
         .arg(load, 0, 'f', 1);
 }
 

@@ -205,20 +205,21 @@ private:
     // The next line, without its line end; valid until the next call.
     SpeechResult<QByteArrayView> next_line()
     {
-        m_buffer.remove(0, std::exchange(m_consumed, 0));
         for (;;) {
-            const qsizetype end = m_buffer.indexOf('\n');
+            const qsizetype end = m_buffer.indexOf('\n', m_start);
             if (end >= 0) {
-                if (end > m_limits.max_line_bytes)
+                if (end - m_start > m_limits.max_line_bytes)
                     return bad_answer(QStringLiteral("una riga è troppo lunga"));
-                m_consumed = end + 1;
-                QByteArrayView line(m_buffer.constData(), end);
+                QByteArrayView line(m_buffer.constData() + m_start, end - m_start);
+                m_start = end + 1;
                 if (line.endsWith('\r'))
                     line.chop(1);
                 return line;
             }
-            if (m_buffer.size() > m_limits.max_line_bytes)
+            if (m_buffer.size() - m_start > m_limits.max_line_bytes)
                 return bad_answer(QStringLiteral("una riga è troppo lunga"));
+            // The lines already read go, at most once a read.
+            m_buffer.remove(0, std::exchange(m_start, 0));
             if (SpeechResult<void> more = read_more(); !more)
                 return more.failure();
         }
@@ -259,7 +260,7 @@ private:
     QDeadlineTimer m_deadline;
     int m_fd = -1;
     QByteArray m_buffer;
-    qsizetype m_consumed = 0;
+    qsizetype m_start = 0; // of the first line not yet returned
     qint64 m_read = 0;
 };
 
