@@ -32,8 +32,11 @@ struct HandBack {
                                    [this] { return std::chrono::steady_clock::now() >= due; })) {
                 pending = false;
                 lock.unlock();
-                // Its libraries' pages and what it allocated go too.
-                unload_curl_if_unused();
+                // Its libraries' pages and what it allocated go too. On a
+                // thread that ends with it: what the libraries' teardown
+                // keeps per thread (their thread-local storage) must not
+                // outlive them in a thread that goes on.
+                std::thread(unload_curl_if_unused).join();
                 // Every arena: the jobs' threads allocate in one of their own.
                 malloc_trim(0);
                 lock.lock();
