@@ -1,19 +1,21 @@
 #include "process_exit.h"
 
-#include <QMutex>
-#include <QMutexLocker>
-#include <QWaitCondition>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 namespace process_exit {
 
 namespace {
 
+// The C++ library's lock and condition rather than Qt's: ThreadSanitizer sees
+// the wait give the lock up, which Qt's uninstrumented wait does unseen.
 struct State {
-    QMutex mutex;
-    QWaitCondition changed;
+    std::mutex mutex;
+    std::condition_variable changed;
     bool started = false;
     QDeadlineTimer deadline;
     int running = 0;
@@ -32,7 +34,7 @@ State &state()
 void begin_shutdown()
 {
     State &s = state();
-    QMutexLocker lock(&s.mutex);
+    std::unique_lock lock(s.mutex);
     if (!s.started) {
         s.started = true;
         s.deadline = QDeadlineTimer(kShutdownBudgetMs);
@@ -42,14 +44,14 @@ void begin_shutdown()
 QDeadlineTimer stop_deadline()
 {
     State &s = state();
-    QMutexLocker lock(&s.mutex);
+    std::unique_lock lock(s.mutex);
     return s.started ? s.deadline : QDeadlineTimer(kShutdownBudgetMs);
 }
 
 bool shutting_down()
 {
     State &s = state();
-    QMutexLocker lock(&s.mutex);
+    std::unique_lock lock(s.mutex);
     return s.started;
 }
 
@@ -66,26 +68,28 @@ int abandoned_count()
 Running::Running()
 {
     State &s = state();
-    QMutexLocker lock(&s.mutex);
+    std::unique_lock lock(s.mutex);
     ++s.running;
 }
 
 Running::~Running()
 {
     State &s = state();
-    QMutexLocker lock(&s.mutex);
+    std::unique_lock lock(s.mutex);
     --s.running;
-    s.changed.wakeAll();
+    s.changed.notify_all();
 }
 
 int settle()
 {
     const QDeadlineTimer deadline = stop_deadline();
     State &s = state();
-    QMutexLocker lock(&s.mutex);
-    while (s.running > 0) {
-        if (!s.changed.wait(&s.mutex, deadline))
-            break;
+    std::unique_lock lock(s.mutex);
+    while (s.running > 0 && !deadline.hasExpired()) {
+        if (deadline.isForever())
+            s.changed.wait(lock);
+        else
+            s.changed.wait_for(lock, std::chrono::milliseconds(deadline.remainingTime()));
     }
     // Counted once: they are given up on for good.
     if (s.settled)

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <functional>
 #include <libspeechd.h>
 #include <netdb.h>
@@ -47,7 +46,7 @@ Failure<SpeechFailure> bad_answer(const QString &why)
 // line by line within the limits.
 class SsipSocket {
 public:
-    SsipSocket(const SsipLimits &limits)
+    explicit SsipSocket(const SsipLimits &limits)
         : m_limits(limits)
         , m_deadline(limits.deadline)
     {
