@@ -367,6 +367,7 @@ void TestNetworkWait::session_keeps_its_connection()
     QCOMPARE(server.connections(), 2);
 }
 
+#ifdef Q_OS_LINUX
 namespace {
 
 // The libraries this process has mapped whose file name holds one of these.
@@ -385,6 +386,7 @@ QStringList mapped_libraries(const QStringList &names)
 }
 
 } // namespace
+#endif
 
 void TestNetworkWait::libcurl_goes_with_the_last_session()
 {
