@@ -16,4 +16,18 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   target_compile_definitions(bench_startup PRIVATE
     FLOOR_PROGRAM="$<TARGET_FILE:bench_startup_floor>" PROGRAM="$<TARGET_FILE:traduttore>")
   add_dependencies(bench_startup bench_startup_floor traduttore)
+  # CPU and memory of a run beside the floor, the voice listing's own CPU;
+  # the program driven through a testability hook of its own.
+  if(TARGET PkgConfig::SPEECHD)
+    add_library(run_cost_hook SHARED run_cost_hook.cpp)
+    target_link_libraries(run_cost_hook PRIVATE Qt6::Widgets)
+    set_target_properties(run_cost_hook PROPERTIES PREFIX lib OUTPUT_NAME qttestability
+      LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/run_cost_hook)
+    qt_add_executable(bench_run_cost bench_run_cost.cpp)
+    target_link_libraries(bench_run_cost PRIVATE traduttore_test_support PkgConfig::SPEECHD)
+    target_compile_definitions(bench_run_cost PRIVATE
+      FLOOR_PROGRAM="$<TARGET_FILE:bench_startup_floor>" PROGRAM="$<TARGET_FILE:traduttore>"
+      HOOK_DIR="$<TARGET_FILE_DIR:run_cost_hook>")
+    add_dependencies(bench_run_cost bench_startup_floor traduttore run_cost_hook)
+  endif()
 endif()

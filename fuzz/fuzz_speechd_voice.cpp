@@ -1,11 +1,26 @@
 // speech-dispatcher voices: any module, name and variant come back whole
 // from the voice id; an id either parses to parts that make it again or is
-// refused; a listed voice's languages follow its language field.
+// refused; a listed voice's languages follow its language field; a line of
+// the service's voice list is a voice exactly when it names one, by its text
+// before the first tab.
 #include "property.h"
 #include "speech/speechd_voice.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    // As a line of the voice list, bytes as the service sent them.
+    const QByteArrayView line(reinterpret_cast<const char *>(data), qsizetype(size));
+    const std::optional<VoiceInfo> listed = parse_speechd_voice_line(QStringLiteral("m"), line);
+    const QString line_name =
+        QString::fromUtf8(line.first(line.contains('\t') ? line.indexOf('\t') : line.size()));
+    require(listed.has_value() == !line_name.isEmpty(), "a line is a voice when it names one");
+    if (listed) {
+        require(listed->name == line_name, "a listed voice is named by the line's first field");
+        const std::optional<SpeechdVoiceId> parts = parse_speechd_voice_id(listed->id);
+        require(parts && parts->module == u"m" && parts->name == line_name,
+                "a listed voice's id holds its module and name", shown(listed->id));
+    }
+
     // UTF-16, so that tabs, backslashes, controls and lone surrogates occur.
     const QString text(reinterpret_cast<const QChar *>(data), qsizetype(size / 2));
 

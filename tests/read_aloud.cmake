@@ -3,6 +3,8 @@ traduttore_add_test(tst_voice_order SOURCES tst_voice_order.cpp)
 traduttore_add_test(tst_voice_listing SOURCES tst_voice_listing.cpp)
 if(TARGET PkgConfig::SPEECHD)
   traduttore_add_test(tst_speechd_voice SOURCES tst_speechd_voice.cpp)
+  # The voice listing over the service's socket, against a fake of it.
+  traduttore_add_test(tst_speechd_listing SOURCES tst_speechd_listing.cpp LINUX_ONLY)
 endif()
 
 # Voice dialog and speaking, against a fake engine.

@@ -20,6 +20,7 @@ private slots:
     void endless_redirects_give_up();
     void interruption_stops_a_stalled_request();
     void session_keeps_its_connection();
+    void libcurl_goes_with_the_last_session();
     void desktop_proxy_data();
     void desktop_proxy();
     void proxy_asked_once_a_session_data();
@@ -380,6 +381,48 @@ void TestNetworkWait::session_keeps_its_connection()
     QCOMPARE(server.connections(), 2);
     QCOMPARE(exchange(session, server.url(), short_limits()).status, 200);
     QCOMPARE(server.connections(), 2);
+}
+
+#ifdef Q_OS_LINUX
+namespace {
+
+// The libraries this process has mapped whose file name holds one of these.
+QStringList mapped_libraries(const QStringList &names)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QStringList found;
+    if (!maps.open(QIODevice::ReadOnly))
+        return {QStringLiteral("(no /proc/self/maps)")};
+    const QString all = QString::fromLocal8Bit(maps.readAll());
+    for (const QString &name : names) {
+        if (all.contains(u'/' + name))
+            found.append(name);
+    }
+    return found;
+}
+
+} // namespace
+#endif
+
+void TestNetworkWait::libcurl_goes_with_the_last_session()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("libcurl is linked in here");
+#else
+    // What libcurl brings and nothing pins (Kerberos is Qt Network's here
+    // too): an idle program maps none of it.
+    const QStringList unpinned = {"libcurl.so", "libgnutls.so", "libldap-", "libssh2.so"};
+    FakeHttpServer server([](const HttpRequest &) { return HttpResponse{200, "[1]"}; });
+    for (int round = 0; round < 2; ++round) {
+        auto session = std::make_unique<HttpSession>();
+        QCOMPARE(exchange(*session, server.url(), short_limits()).status, 200);
+        QVERIFY(mapped_libraries(unpinned).contains(QStringLiteral("libcurl.so")));
+        session.reset();
+        // Unloaded a moment later, off this thread.
+        QTRY_VERIFY2_WITH_TIMEOUT(mapped_libraries(unpinned).isEmpty(),
+                                  qPrintable(mapped_libraries(unpinned).join(u' ')), 15000);
+    }
+#endif
 }
 
 void TestNetworkWait::desktop_proxy_data()

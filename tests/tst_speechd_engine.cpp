@@ -3,6 +3,7 @@
 #include "app/services.h"
 #include "platform/process_exit.h"
 #include "speech/speechd_engine.h"
+#include "speech/speechd_ssip.h"
 #include "speech/tts_manager_dialog.h"
 #include "speech/tts_thread.h"
 #include "support/fake_services.h"
@@ -18,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
+#include <libspeechd.h>
 
 namespace {
 
@@ -68,6 +70,7 @@ class TestSpeechdEngine : public QObject {
 private slots:
     void initTestCase();
     void lists_every_voice_italian_first();
+    void lists_what_libspeechd_lists();
     void speaks_aloud_faster_at_higher_speed();
     void unknown_voice_fails_data();
     void unknown_voice_fails();
@@ -101,6 +104,51 @@ void TestSpeechdEngine::lists_every_voice_italian_first()
     SpeechdEngine other;
     const SpeechResult<void> selected = other.select_voice(voices.last().id);
     QVERIFY2(selected, qPrintable(selected.error()));
+}
+
+void TestSpeechdEngine::lists_what_libspeechd_lists()
+{
+    // libspeechd's own parsing of the same service, module by module.
+    char *error = nullptr;
+    SPDConnection *spd = spd_open2("tst", "voices", nullptr, SPD_MODE_SINGLE, nullptr, 1, &error);
+    std::free(error);
+    QVERIFY(spd);
+    QList<SpeechdModuleVoices> expected;
+    char **modules = spd_list_modules(spd);
+    QVERIFY(modules);
+    for (char **module = modules; *module; ++module) {
+        if (spd_set_output_module(spd, *module) != 0)
+            continue;
+        SpeechdModuleVoices listing{QString::fromUtf8(*module), {}};
+        SPDVoice **voices = spd_list_synthesis_voices(spd);
+        for (SPDVoice **v = voices; v && *v; ++v) {
+            if ((*v)->name && *(*v)->name)
+                listing.voices.append(
+                    make_speechd_voice(listing.module, QString::fromUtf8((*v)->name),
+                                       QString::fromUtf8((*v)->language ? (*v)->language : ""),
+                                       QString::fromUtf8((*v)->variant ? (*v)->variant : "")));
+        }
+        free_spd_voices(voices);
+        expected.append(listing);
+    }
+    free_spd_modules(modules);
+    spd_close(spd);
+
+    const SpeechResult<QList<SpeechdModuleVoices>> listed = list_speechd_voices();
+    QVERIFY2(listed, qPrintable(listed.error()));
+    QCOMPARE(listed->size(), expected.size());
+    for (qsizetype m = 0; m < expected.size(); ++m) {
+        QCOMPARE(listed->at(m).module, expected[m].module);
+        QCOMPARE(listed->at(m).voices.size(), expected[m].voices.size());
+        for (qsizetype i = 0; i < expected[m].voices.size(); ++i) {
+            const VoiceInfo &got = listed->at(m).voices[i];
+            const VoiceInfo &want = expected[m].voices[i];
+            QCOMPARE(got.id, want.id);
+            QCOMPARE(got.name, want.name);
+            QCOMPARE(got.languages, want.languages);
+        }
+    }
+    QVERIFY(expected.first().voices.size() > 100);
 }
 
 void TestSpeechdEngine::speaks_aloud_faster_at_higher_speed()
@@ -239,6 +287,7 @@ void TestSpeechdEngine::survives_the_service_going_away()
     QFile file(pid_file);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const qint64 pid = file.readAll().trimmed().toLongLong();
+    file.close();
     QVERIFY(pid > 1);
     QVERIFY(QProcess::execute(QStringLiteral("kill"), {QString::number(pid)}) == 0);
     QTRY_VERIFY(process_gone(pid));
@@ -251,6 +300,17 @@ void TestSpeechdEngine::survives_the_service_going_away()
     SpeechdEngine again;
     const SpeechResult<void> rate_again = again.set_rate(150);
     QVERIFY2(rate_again, qPrintable(rate_again.error()));
+
+    // So does a listing, over its own socket, when nothing answers there.
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const qint64 second = file.readAll().trimmed().toLongLong();
+    file.close();
+    QVERIFY(second > 1 && second != pid);
+    QVERIFY(QProcess::execute(QStringLiteral("kill"), {QString::number(second)}) == 0);
+    QTRY_VERIFY(process_gone(second));
+    const SpeechResult<QList<VoiceInfo>> listed = SpeechdEngine().voices();
+    QVERIFY2(listed, qPrintable(listed.error()));
+    QVERIFY(listed->size() > 100);
 }
 
 QTEST_MAIN(TestSpeechdEngine)

@@ -47,6 +47,7 @@ bool connect_directly(const QString &host, quint16 port, const QDeadlineTimer &d
 // open, with nothing sent through it.
 bool tunnel_through(const ProxyServer &proxy, const QString &host, const QDeadlineTimer &deadline)
 {
+    const CurlHold hold;
     const CurlLibrary *curl = curl_library();
     if (!curl)
         return false;

@@ -7,7 +7,9 @@
 #include "main_window.h"
 #include "platform/background_job.h"
 #include "platform/console.h"
+#include "platform/heap.h"
 #include "platform/private_descriptors.h"
+#include "platform/process_end.h"
 #include "platform/process_exit.h"
 #include "platform/running_marker.h"
 #include "platform/settings.h"
@@ -20,10 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace {
 
@@ -50,12 +48,7 @@ void on_toolkit_start_message(QtMsgType type, const QMessageLogContext &context,
 int run_program(int argc, char *argv[], const ProgramHooks &hooks)
 {
     startup_stamp("libraries");
-#ifdef __GLIBC__
-    // Our threads allocate little and seldom: one arena of their own, shared,
-    // beside the GUI thread's, rather than one more for each thread, whose
-    // pages would stay with the process after the thread has ended.
-    mallopt(M_ARENA_MAX, 2);
-#endif
+    configure_heap();
     // Before anything can start a child process that would inherit them.
     take_keys_from_environment();
     close_descriptors_on_exec();
@@ -90,11 +83,9 @@ int run_program(int argc, char *argv[], const ProgramHooks &hooks)
         startup_stamp("shown");
         window.run_after_first_frame([] {
             apply_window_icon();
-#ifdef __GLIBC__
             // What building and painting the window freed goes back to the
-            // system now: the voices, which trim again, may take seconds.
-            malloc_trim(0);
-#endif
+            // system now: the voices, which hand back again, may take seconds.
+            return_freed_heap();
         });
         window.load_files_when_shown(command_line_files());
         if (hooks.on_shown)
@@ -108,15 +99,12 @@ int run_program(int argc, char *argv[], const ProgramHooks &hooks)
     const int left_behind = process_exit::settle();
     if (hooks.on_closed)
         hooks.on_closed(process_exit::abandoned_count() - left_behind, left_behind);
-        // The one way out: a job still blocked in a system call by the deadline
-        // (a resolver, an audio server, the speech service) was abandoned, not
-        // destroyed under its feet; the process then ends at once with the
-        // loop's status, skipping the teardown of what that job may still touch.
-#ifdef Q_OS_WIN
-    // On Windows even that runs every DLL's own teardown, which was seen to
-    // wait for ever once a request had been made; the window and everything
-    // of ours are gone by now.
-    end_process_at_once(status);
-#endif
+    // The one way out: a job still blocked in a system call by the deadline
+    // (a resolver, an audio server, the speech service) was abandoned, not
+    // destroyed under its feet; the process then ends at once with the
+    // loop's status, skipping the teardown of what that job may still touch.
+    // Even that runs every library's own teardown, which on some systems
+    // may not end; the window and everything of ours are gone by now.
+    end_where_teardown_may_hang(status);
     return process_exit::finish(status);
 }

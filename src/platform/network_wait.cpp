@@ -274,6 +274,7 @@ private:
             done(code);
     }
 
+    CurlHold m_curl; // first: the library outlives the handles
     CURLM *m_multi = nullptr;
     CURL *m_easy = nullptr;
     bool m_added = false;

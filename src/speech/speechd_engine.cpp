@@ -2,6 +2,7 @@
 
 #include "platform/interruptible_wait.h"
 #include "speech_rate.h"
+#include "speechd_ssip.h"
 #include "voice_order.h"
 
 #include <QHash>
@@ -161,45 +162,45 @@ SpeechResult<QStringList> SpeechdEngine::modules()
     return list;
 }
 
+namespace {
+
+// Keeps the names of a module's listed voices for later checks.
+void remember_voices(const SpeechdModuleVoices &listing)
+{
+    std::vector<size_t> names;
+    names.reserve(size_t(listing.voices.size()));
+    for (const VoiceInfo &voice : listing.voices)
+        names.push_back(name_key(voice.name));
+    std::sort(names.begin(), names.end());
+    std::lock_guard lock(g_known_mutex);
+    g_known_voices.insert(listing.module, std::move(names));
+}
+
+} // namespace
+
 SpeechResult<QList<VoiceInfo>> SpeechdEngine::module_voices(const QString &module)
 {
-    SPDConnection *spd = m_connection->spd;
-    if (spd_set_output_module(spd, module.toUtf8().constData()) != 0)
+    SpeechResult<QList<SpeechdModuleVoices>> listed = list_speechd_voices(module);
+    if (!listed)
+        return listed.failure();
+    if (listed->isEmpty())
         return Failure(SpeechFailure::Refused,
                        QStringLiteral("speech-dispatcher ha rifiutato il modulo %1").arg(module));
-    SPDVoice **listed = spd_list_synthesis_voices(spd);
-    if (!listed)
-        return Failure(
-            SpeechFailure::Unreachable,
-            QStringLiteral("speech-dispatcher non ha elencato le voci del modulo %1").arg(module));
-    QList<VoiceInfo> voices;
-    std::vector<size_t> names;
-    for (SPDVoice **v = listed; *v; ++v) {
-        const QString name = QString::fromUtf8((*v)->name ? (*v)->name : "");
-        if (name.isEmpty())
-            continue;
-        voices.append(make_speechd_voice(module, name,
-                                         QString::fromUtf8((*v)->language ? (*v)->language : ""),
-                                         QString::fromUtf8((*v)->variant ? (*v)->variant : "")));
-        names.push_back(name_key(name));
-    }
-    free_spd_voices(listed);
-    std::sort(names.begin(), names.end());
-    names.shrink_to_fit();
-    std::lock_guard lock(g_known_mutex);
-    g_known_voices.insert(module, std::move(names));
-    return voices;
+    remember_voices(listed->first());
+    return listed->first().voices;
 }
 
 SpeechResult<QList<VoiceInfo>> SpeechdEngine::voices()
 {
-    const SpeechResult<QStringList> names = modules();
-    if (!names)
-        return names.failure();
+    // Over a socket of the listing's own: this instance's libspeechd
+    // connection is opened only to speak.
+    SpeechResult<QList<SpeechdModuleVoices>> listed = list_speechd_voices();
+    if (!listed)
+        return listed.failure();
     QList<VoiceInfo> all;
-    for (const QString &module : *names) {
-        if (const auto voices = module_voices(module))
-            all.append(*voices);
+    for (const SpeechdModuleVoices &listing : *listed) {
+        remember_voices(listing);
+        all.append(listing.voices);
     }
     order_voices(all);
     return all;

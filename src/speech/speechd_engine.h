@@ -5,7 +5,8 @@
 
 #include <memory>
 
-// The desktop's own speech service, speech-dispatcher, through libspeechd.
+// The desktop's own speech service, speech-dispatcher: speaking through
+// libspeechd, the voices listed over a socket of their own (speechd_ssip.h).
 // Opening an instance costs nothing: it connects (spawning the service if
 // needed) at its first use, on the thread that uses it.
 class SpeechdEngine final : public SpeechEngine {

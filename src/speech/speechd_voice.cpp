@@ -63,3 +63,17 @@ VoiceInfo make_speechd_voice(const QString &module, const QString &name, const Q
         languages.append(language);
     return {speechd_voice_id(module, name, variant), name, languages};
 }
+
+std::optional<VoiceInfo> parse_speechd_voice_line(const QString &module, QByteArrayView line)
+{
+    const qsizetype first = line.indexOf('\t');
+    const QByteArrayView name = first < 0 ? line : line.first(first);
+    if (name.isEmpty())
+        return std::nullopt;
+    const QByteArrayView rest = first < 0 ? QByteArrayView() : line.sliced(first + 1);
+    const qsizetype second = rest.indexOf('\t');
+    const QByteArrayView language = second < 0 ? rest : rest.first(second);
+    const QByteArrayView variant = second < 0 ? QByteArrayView() : rest.sliced(second + 1);
+    return make_speechd_voice(module, QString::fromUtf8(name), QString::fromUtf8(language),
+                              QString::fromUtf8(variant));
+}

@@ -2,13 +2,11 @@
 
 #include "engine_host.h"
 #include "platform/background_job.h"
+#include "platform/heap.h"
 #include "platform/process_exit.h"
 #include "speech_engine.h"
 
 #include <QCoreApplication>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -16,10 +14,6 @@
 #include <vector>
 
 namespace {
-
-#ifdef __GLIBC__
-constexpr int kTrimThresholdBytes = 128 * 1024; // glibc's own default
-#endif
 
 std::atomic<bool> g_stale{false};
 
@@ -42,12 +36,6 @@ std::shared_ptr<const VoiceListing> list_voices()
     // listing, which holds copies of its texts, is handed over: their pages
     // then go back to the system. The engines may have been replaced
     // meanwhile; the listing is then dropped anyway.
-#ifdef __GLIBC__
-    // glibc keeps the top of a thread's arena once a large block has been
-    // freed there (its trim threshold grows with the largest block freed); a
-    // fixed threshold lets the freed list go back to the system.
-    mallopt(M_TRIM_THRESHOLD, kTrimThresholdBytes);
-#endif
     QList<VoiceInfo> voices;
     bool listed = false;
     QString problem;
@@ -67,9 +55,7 @@ std::shared_ptr<const VoiceListing> list_voices()
     }
     auto listing = std::make_shared<const VoiceListing>(voices, listed, problem);
     voices = {};
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
+    return_freed_heap();
     return listing;
 }
 
@@ -228,10 +214,8 @@ void VoiceCatalog::take(std::shared_ptr<const VoiceListing> listing, quint64 gen
     m_generation = generation;
     m_listed_at = clock_now();
     emit listed();
-#ifdef __GLIBC__
     // The first listing comes last at start-up: what start-up has freed since
-    // the listing's own trim (the window's build, the check) goes back too.
+    // the listing's own hand-back (the window's build, the check) goes too.
     if (!std::exchange(m_trimmed_after_start, true))
-        malloc_trim(0);
-#endif
+        return_freed_heap();
 }

@@ -1,6 +1,7 @@
 #include "translation_thread.h"
 
 #include "chunking.h"
+#include "platform/memory_hand_back.h"
 #include "platform/unexpected_failure.h"
 #include "translation_client.h"
 
@@ -30,6 +31,8 @@ void TranslationThread::run()
     } catch (...) {
         fail(unexpected_failure_reason());
     }
+    // A long text's chunks and answers, freed by now.
+    hand_back_memory_soon();
 }
 
 void TranslationThread::translate_all(const std::function<void(const QString &)> &fail)

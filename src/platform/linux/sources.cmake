@@ -3,9 +3,11 @@ target_sources(traduttore_platform PRIVATE
   linux/config_location.cpp
   linux/core_dumps.cpp
   linux/file_status.cpp
+  linux/heap.cpp
   linux/private_descriptors.cpp
   linux/console.cpp
   linux/portable_settings.cpp
+  linux/process_end.cpp
   linux/process_facts.cpp
   linux/running_marker.cpp
   linux/settings_system.cpp

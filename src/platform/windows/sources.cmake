@@ -3,9 +3,11 @@ target_sources(traduttore_platform PRIVATE
   windows/config_location.cpp
   windows/core_dumps.cpp
   windows/file_status.cpp
+  windows/heap.cpp
   windows/private_descriptors.cpp
   windows/console.cpp
   windows/portable_settings.cpp
+  windows/process_end.cpp
   windows/process_facts.cpp
   windows/running_marker.cpp
   windows/settings_system.cpp
