@@ -5,7 +5,7 @@
 #include "app/main_window.h"
 #include "app/real_services.h"
 #include "app/services.h"
-#include "speech/qt_speech_engine.h"
+#include "speech/engines/qt/qt_speech_engine.h"
 #include "speech/tts_manager_dialog.h"
 #include "speech/voice_catalog.h"
 #include "support/fake_services.h"

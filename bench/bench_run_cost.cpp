@@ -13,7 +13,7 @@
 // loopback up (root or user namespaces), so nothing reaches a public host.
 // Prints figures; asserts nothing.
 //   bench_run_cost [RUNS]     default 5, plus one warm-up run of each
-#include "speech/speechd_engine.h"
+#include "speech/engines/speechd/speechd_engine.h"
 #include "speech/voice_listing.h"
 #include "support/fake_http_server.h"
 

@@ -4,7 +4,7 @@
 // the service's voice list is a voice exactly when it names one, by its text
 // before the first tab.
 #include "property.h"
-#include "speech/speechd_voice.h"
+#include "speech/engines/speechd/speechd_voice.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -56,6 +56,15 @@ stage_format() {
     echo "$starts" >&2
     return 1
   fi
+  # What differs by operating system lives in src/platform/<os>/ alone.
+  local os_choices
+  os_choices="$(cd "$ROOT" && grep -rnE '^\s*#\s*(if|ifdef|ifndef|elif).*\b(Q_OS_[A-Z0-9_]+|_WIN32|_WIN64|__linux__|__GLIBC__|__APPLE__|__unix__|_MSC_VER|__MINGW[A-Z0-9_]*)\b' \
+    src --include='*.cpp' --include='*.h' | grep -vE '^src/platform/(linux|windows)/' || true)"
+  if [ -n "$os_choices" ]; then
+    echo "test.sh: format: choices of operating system outside src/platform/<os>/:" >&2
+    echo "$os_choices" >&2
+    return 1
+  fi
 }
 
 # The build stages fail on any compiler warning (TRADUTTORE_WERROR).

@@ -1,5 +1,5 @@
 #include "app/services.h"
-#include "speech/qt_speech_engine.h"
+#include "speech/engines/qt/qt_speech_engine.h"
 #include "speech/tts_thread.h"
 #include "support/fake_services.h"
 #include "support/sink_recorder.h"

@@ -1,4 +1,4 @@
-#include "speech/qt_speech_engine.h"
+#include "speech/engines/qt/qt_speech_engine.h"
 #include "speech/speech_engine_registry.h"
 
 #include <QtTest>

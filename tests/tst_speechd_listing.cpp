@@ -2,7 +2,7 @@
 // service on a Unix socket of its own that answers as the real one does, or
 // fails as a broken one would: cut off, an endless list, lines that are not
 // the protocol, a drip. The real service is listed by tst_speechd_engine.
-#include "speech/speechd_ssip.h"
+#include "speech/engines/speechd/speechd_ssip.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>

@@ -1,4 +1,4 @@
-#include "speech/speechd_voice.h"
+#include "speech/engines/speechd/speechd_voice.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "speech_engine_registry.h"
+#include "speech/speech_engine_registry.h"
 #include "speechd_engine.h"
 
 void register_speechd_engine()

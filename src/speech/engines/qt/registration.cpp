@@ -1,5 +1,5 @@
 #include "qt_speech_engine.h"
-#include "speech_engine_registry.h"
+#include "speech/speech_engine_registry.h"
 
 #include <QTextToSpeech>
 

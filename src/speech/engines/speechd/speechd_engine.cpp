@@ -1,9 +1,9 @@
 #include "speechd_engine.h"
 
 #include "platform/interruptible_wait.h"
-#include "speech_rate.h"
+#include "speech/speech_rate.h"
+#include "speech/voice_order.h"
 #include "speechd_ssip.h"
-#include "voice_order.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "voice_info.h"
+#include "speech/voice_info.h"
 
 #include <QByteArrayView>
 #include <QString>

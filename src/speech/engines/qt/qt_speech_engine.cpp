@@ -2,8 +2,8 @@
 
 #include "platform/interruptible_wait.h"
 #include "platform/service_words.h"
-#include "speech_rate.h"
-#include "voice_order.h"
+#include "speech/speech_rate.h"
+#include "speech/voice_order.h"
 
 #include <QDataStream>
 #include <QDeadlineTimer>
