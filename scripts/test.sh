@@ -139,7 +139,7 @@ stage_windows() {
   fi
   # Not yet right under Wine (see docs/windows.md): the fake server
   # sees a refused answer's connection close late.
-  local not_yet="^(tst_network_wait)$"
+  local not_yet="^(tst_http_client)$"
   local status=0
   # The engine contract's SAPI rows skip, saying this, when the engine lists no voice.
   export TRADUTTORE_TEST_NO_VOICES_BECAUSE="Wine has no SAPI voice (its stub voice is removed from the prefix)"

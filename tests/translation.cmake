@@ -1,7 +1,7 @@
 traduttore_add_test(tst_language_catalog SOURCES tst_language_catalog.cpp)
 traduttore_add_test(tst_chunking SOURCES tst_chunking.cpp)
 traduttore_add_test(tst_translate_protocol SOURCES tst_translate_protocol.cpp)
-traduttore_add_test(tst_network_wait SOURCES tst_network_wait.cpp)
+traduttore_add_test(tst_http_client SOURCES tst_http_client.cpp)
 traduttore_add_test(tst_translate_client SOURCES tst_translate_client.cpp)
 traduttore_add_test(tst_service_bounds SOURCES tst_service_bounds.cpp)
 traduttore_add_test(tst_main_window SOURCES tst_main_window.cpp)

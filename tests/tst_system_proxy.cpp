@@ -1,4 +1,4 @@
-#include "platform/network_wait.h"
+#include "platform/http_client.h"
 #include "platform/process_exit.h"
 #include "platform/system_proxy.h"
 #include "support/fake_http_server.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "network_wait.h"
+#include "http_client.h"
 #include "result.h"
 
 #include <QByteArray>

@@ -2,7 +2,7 @@
 
 #include "dictation_audio_api.h"
 #include "microphone.h"
-#include "platform/network_wait.h"
+#include "platform/http_client.h"
 
 GoogleSpeechRecognizer::GoogleSpeechRecognizer(SpeechSettings settings, int request_timeout_ms)
     : m_settings(std::move(settings))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/network_wait.h"
+#include "platform/http_client.h"
 #include "platform/result.h"
 #include "platform/service_seam.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "google_translate_protocol.h"
-#include "platform/network_wait.h"
+#include "platform/http_client.h"
 #include "translation_client.h"
 
 #include <QMutex>

@@ -1,4 +1,4 @@
-#include "network_wait.h"
+#include "http_client.h"
 
 #include "curl_library.h"
 #include "interruptible_wait.h"

@@ -73,7 +73,7 @@ public:
     HttpSession(const HttpSession &) = delete;
     HttpSession &operator=(const HttpSession &) = delete;
 
-    // The helper's own (network_wait.cpp): the curl handles.
+    // The helper's own (http_client.cpp): the curl handles.
     class Connections;
     // This thread's connections, made at the first call; null on any other
     // thread than the first caller's.

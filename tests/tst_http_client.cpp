@@ -1,4 +1,4 @@
-#include "platform/network_wait.h"
+#include "platform/http_client.h"
 #include "support/fake_http_server.h"
 #include "support/proxy_environment.h"
 
@@ -6,7 +6,7 @@
 
 // The one HTTP exchange both services use, against answers that real and
 // hostile servers give.
-class TestNetworkWait : public QObject {
+class TestHttpClient : public QObject {
     Q_OBJECT
 
 private slots:
@@ -88,13 +88,13 @@ Outcome exchange(const QUrl &url, const HttpLimits &limits)
 
 } // namespace
 
-void TestNetworkWait::init()
+void TestHttpClient::init()
 {
     // Every way of failing is the program's own; Qt must not complain about any.
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
 }
 
-void TestNetworkWait::hostile_answers_data()
+void TestHttpClient::hostile_answers_data()
 {
     using Tail = HttpResponse::Tail;
     QTest::addColumn<HttpResponse>("response");
@@ -187,7 +187,7 @@ void TestNetworkWait::hostile_answers_data()
         << QStringLiteral("il servizio non ha completato la risposta entro 5 secondi.");
 }
 
-void TestNetworkWait::hostile_answers()
+void TestHttpClient::hostile_answers()
 {
     QFETCH(HttpResponse, response);
     QFETCH(NetworkFailure, failure);
@@ -214,7 +214,7 @@ void TestNetworkWait::hostile_answers()
         QTRY_COMPARE(server.open_connections(), 0);
 }
 
-void TestNetworkWait::redirects_data()
+void TestHttpClient::redirects_data()
 {
     QTest::addColumn<int>("code");
     QTest::addColumn<bool>("same_origin");
@@ -225,7 +225,7 @@ void TestNetworkWait::redirects_data()
     }
 }
 
-void TestNetworkWait::redirects()
+void TestHttpClient::redirects()
 {
     QFETCH(int, code);
     QFETCH(bool, same_origin);
@@ -261,7 +261,7 @@ void TestNetworkWait::redirects()
     }
 }
 
-void TestNetworkWait::redirect_targets_data()
+void TestHttpClient::redirect_targets_data()
 {
     QTest::addColumn<QByteArray>("location"); // @OTHER@: another server's port
     QTest::addColumn<QByteArray>("followed"); // the target asked for, or none
@@ -289,7 +289,7 @@ void TestNetworkWait::redirect_targets_data()
         << elsewhere + QStringLiteral("127.0.0.1") + refused;
 }
 
-void TestNetworkWait::redirect_targets()
+void TestHttpClient::redirect_targets()
 {
     QFETCH(QByteArray, location);
     QFETCH(QByteArray, followed);
@@ -322,7 +322,7 @@ void TestNetworkWait::redirect_targets()
     QCOMPARE(server.requests().at(1).target, followed);
 }
 
-void TestNetworkWait::endless_redirects_give_up()
+void TestHttpClient::endless_redirects_give_up()
 {
     FakeHttpServer server([](const HttpRequest &) { return HttpResponse{}; });
     server.set_handler([&](const HttpRequest &request) {
@@ -342,7 +342,7 @@ void TestNetworkWait::endless_redirects_give_up()
         QCOMPARE(request.body, QByteArray("domanda"));
 }
 
-void TestNetworkWait::interruption_stops_a_stalled_request()
+void TestHttpClient::interruption_stops_a_stalled_request()
 {
     FakeHttpServer server([](const HttpRequest &) {
         return with_tail({200, "["}, HttpResponse::Tail::Stall, 100);
@@ -362,7 +362,7 @@ void TestNetworkWait::interruption_stops_a_stalled_request()
     QCOMPARE(outcome.reason, QStringLiteral("richiesta interrotta."));
 }
 
-void TestNetworkWait::session_keeps_its_connection()
+void TestHttpClient::session_keeps_its_connection()
 {
     FakeHttpServer server([](const HttpRequest &) { return HttpResponse{200, "[1]"}; });
     HttpSession session;
@@ -404,7 +404,7 @@ QStringList mapped_libraries(const QStringList &names)
 } // namespace
 #endif
 
-void TestNetworkWait::libcurl_goes_with_the_last_session()
+void TestHttpClient::libcurl_goes_with_the_last_session()
 {
 #ifndef Q_OS_LINUX
     QSKIP("libcurl is linked in here");
@@ -425,7 +425,7 @@ void TestNetworkWait::libcurl_goes_with_the_last_session()
 #endif
 }
 
-void TestNetworkWait::desktop_proxy_data()
+void TestHttpClient::desktop_proxy_data()
 {
     QTest::addColumn<QString>("url");          // @PORT@: the service's port
     QTest::addColumn<QByteArray>("proxy_saw"); // the target the proxy was asked for, or none
@@ -444,7 +444,7 @@ void TestNetworkWait::desktop_proxy_data()
                                           << QByteArray() << QByteArray() << QByteArray();
 }
 
-void TestNetworkWait::desktop_proxy()
+void TestHttpClient::desktop_proxy()
 {
 #ifndef Q_OS_LINUX
     QSKIP("the *_proxy variables are libproxy's; Windows reads its own settings");
@@ -477,7 +477,7 @@ void TestNetworkWait::desktop_proxy()
     QCOMPARE(proxy.requests().first().headers.value("proxy-authorization"), proxy_authorization);
 }
 
-void TestNetworkWait::proxy_asked_once_a_session_data()
+void TestHttpClient::proxy_asked_once_a_session_data()
 {
     QTest::addColumn<bool>("answers"); // false: the lookup hangs to its bound and fails
     QTest::newRow("a lookup that answers") << true;
@@ -486,7 +486,7 @@ void TestNetworkWait::proxy_asked_once_a_session_data()
 
 // A job's requests share its session: a slow or failing lookup is paid once,
 // and its answer holds for every later request of that session only.
-void TestNetworkWait::proxy_asked_once_a_session()
+void TestHttpClient::proxy_asked_once_a_session()
 {
     QFETCH(bool, answers);
     FakeHttpServer proxy([](const HttpRequest &) { return HttpResponse{200, "\"proxy\""}; });
@@ -521,7 +521,7 @@ void TestNetworkWait::proxy_asked_once_a_session()
 // The failures that only a TLS server can stage (HTTP/2 comes only over TLS,
 // and the client trusts only the system's certificates), by the code libcurl
 // ends them with (libcurl's numbers, which never change).
-void TestNetworkWait::transfer_failures_told_data()
+void TestHttpClient::transfer_failures_told_data()
 {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("text");
@@ -535,12 +535,12 @@ void TestNetworkWait::transfer_failures_told_data()
                              << QStringLiteral("connessione rifiutata dal server.");
 }
 
-void TestNetworkWait::transfer_failures_told()
+void TestHttpClient::transfer_failures_told()
 {
     QFETCH(int, code);
     QFETCH(QString, text);
     QCOMPARE(describe_transfer_failure(code), text);
 }
 
-QTEST_GUILESS_MAIN(TestNetworkWait)
-#include "tst_network_wait.moc"
+QTEST_GUILESS_MAIN(TestHttpClient)
+#include "tst_http_client.moc"
