@@ -196,27 +196,32 @@ void TestSpeechdEngine::unknown_voice_fails()
 
 void TestSpeechdEngine::unreachable_service_lists_nothing_and_fails_in_the_job()
 {
-    const QByteArray saved = qgetenv("SPEECHD_ADDRESS");
+    // Put back however this test ends: the tests after it need the service.
+    struct PutBack {
+        QByteArray saved = qgetenv("SPEECHD_ADDRESS");
+        ~PutBack()
+        {
+            if (saved.isNull())
+                qunsetenv("SPEECHD_ADDRESS");
+            else
+                qputenv("SPEECHD_ADDRESS", saved);
+        }
+    } put_back;
     qputenv("SPEECHD_ADDRESS", "unix_socket:/nonexistent/traduttore/speechd.sock");
     ScopedServices services(real_speech());
     {
         TTSManagerDialog dialog(nullptr, {});
         auto *list = dialog.findChild<QTreeWidget *>();
         auto *notice = dialog.findChild<QLabel *>(QStringLiteral("voice_notice"));
-        // Listed: no voice, and the notice says the service did not answer.
+        // Listed: no voice, and the notice says why.
         QTRY_VERIFY(!notice->isHidden());
         QCOMPARE(list->topLevelItemCount(), 0);
         QVERIFY(!list->isEnabled());
-        QVERIFY2(notice->text().startsWith(QStringLiteral(
-                     "Nessuna voce: il servizio di sintesi vocale non ha risposto.")),
+        QVERIFY2(notice->text().startsWith(
+                     QStringLiteral("Nessuna voce: impossibile collegarsi a speech-dispatcher")),
                  qPrintable(notice->text()));
     }
     const Spoken spoken = speak(kSentence, kItalian, 150);
-    if (saved.isNull())
-        qunsetenv("SPEECHD_ADDRESS");
-    else
-        qputenv("SPEECHD_ADDRESS", saved);
-
     QCOMPARE(spoken.errors.size(), 1);
     QVERIFY2(spoken.errors.first().startsWith(QStringLiteral(
                  "Errore sintesi vocale: impossibile collegarsi a speech-dispatcher")),
