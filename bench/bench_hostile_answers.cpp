@@ -5,6 +5,7 @@
 // and the speech recognizer with their real limits. The hostile server runs
 // in a child process, so only the client's memory is measured.
 //   bench_hostile_answers [--no-drip]   (the drips take the full deadlines)
+#include "bench_support.h"
 #include "speech/google_speech_recognizer.h"
 #include "support/fake_http_server.h"
 #include "translation/google_translate_client.h"
@@ -62,26 +63,6 @@ int serve(const QString &mode)
     return QCoreApplication::exec();
 }
 
-// Resident set in KiB, current or peak ("VmRSS", "VmHWM").
-long status_kib(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field) + 1).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
-void reset_peak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
-
 struct Figures {
     double seconds = 0;
     double peak_mib = 0;
@@ -97,8 +78,8 @@ Figures measure(const QString &mode, const std::function<QString(const QUrl &)> 
     const int port = child.readLine().trimmed().toInt();
     const QUrl url(QStringLiteral("http://127.0.0.1:%1/endpoint").arg(port));
 
-    const long idle = status_kib("VmRSS:");
-    reset_peak();
+    const long idle = own_status_kb("VmRSS:");
+    reset_peak_rss();
     Figures figures;
     QElapsedTimer timer;
     timer.start();
@@ -108,7 +89,7 @@ Figures measure(const QString &mode, const std::function<QString(const QUrl &)> 
         QCoreApplication::processEvents();
     figures.seconds = timer.elapsed() / 1000.0;
     delete worker;
-    figures.peak_mib = (status_kib("VmHWM:") - idle) / 1024.0;
+    figures.peak_mib = (own_status_kb("VmHWM:") - idle) / 1024.0;
     child.kill();
     child.waitForFinished();
     return figures;

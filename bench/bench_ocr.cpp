@@ -7,6 +7,7 @@
 // text, stall ≤ 16 ms. Asserts nothing; BENCH_OCR_SHOW=1 prints what was read.
 #include "app/main_window.h"
 #include "app/services.h"
+#include "bench_support.h"
 #include "ocr/ocr_factory.h"
 #include "ocr/picture_text.h"
 #include "support/fake_services.h"
@@ -39,26 +40,6 @@ struct Page {
     QImage picture;
     QString text; // what it says, as the program would give it back
 };
-
-// Resident set in KiB, current or peak ("VmRSS", "VmHWM").
-long status_kib(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field) + 1).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
-void reset_peak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
 
 QStringList prose(int lines, int offset = 0)
 {
@@ -163,28 +144,6 @@ private:
     qint64 m_worst_ns = 0;
 };
 
-bool run_until(const std::function<bool()> &done, int timeout_ms)
-{
-    QEventLoop loop;
-    QTimer check;
-    check.setInterval(1);
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QTimer::singleShot(timeout_ms, &loop, &QEventLoop::quit);
-    check.start();
-    if (!done())
-        loop.exec();
-    return done();
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? -1 : values.at(values.size() / 2);
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -231,15 +190,15 @@ int main(int argc, char *argv[])
         double cer = -1;
         double peak = 0;
         for (int run = 0; run < 3; ++run) {
-            const long idle = status_kib("VmRSS:");
-            reset_peak();
+            const long idle = own_status_kb("VmRSS:");
+            reset_peak_rss();
             QElapsedTimer timer;
             timer.start();
             const OcrResult text =
                 read_picture_text(path, QStringLiteral("it"), QStringLiteral("italiano"));
             times.append(timer.elapsed() / 1000.0);
             std::fprintf(stderr, "    %s run %d: %.2f s\n", page.name, run + 1, times.last());
-            peak = std::max(peak, (status_kib("VmHWM:") - idle) / 1024.0);
+            peak = std::max(peak, (own_status_kb("VmHWM:") - idle) / 1024.0);
             if (!text) {
                 std::printf("  %-30s failed: %s\n", page.name, qPrintable(text.error()));
                 break;
@@ -273,14 +232,14 @@ int main(int argc, char *argv[])
             photo.save(path, "JPEG", 90);
             said = lines.join(u' ');
         }
-        const long idle = status_kib("VmRSS:");
-        reset_peak();
+        const long idle = own_status_kb("VmRSS:");
+        reset_peak_rss();
         QElapsedTimer timer;
         timer.start();
         const OcrResult text =
             read_picture_text(path, QStringLiteral("it"), QStringLiteral("italiano"));
         const double seconds = timer.elapsed() / 1000.0;
-        const double peak = (status_kib("VmHWM:") - idle) / 1024.0;
+        const double peak = (own_status_kb("VmHWM:") - idle) / 1024.0;
         std::printf("  %-30s %7.2f%% %8.2f %14.0f\n", "photo 8000 x 6000 JPEG",
                     text ? character_error_rate(said, *text) * 100 : -1.0, seconds, peak);
     }

@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "app/real_services.h"
 #include "app/services.h"
+#include "bench_support.h"
 #include "speech/engines/qt/qt_speech_engine.h"
 #include "speech/tts_manager_dialog.h"
 #include "speech/voice_catalog.h"
@@ -29,12 +30,6 @@ Services with_engine(bool real_engine)
     if (real_engine)
         s.speech_engine = real_services().speech_engine;
     return s;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values[values.size() / 2];
 }
 
 // Construction, show and first paint of the window.

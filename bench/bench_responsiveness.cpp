@@ -12,6 +12,7 @@
 #include "app/main_window.h"
 #include "app/real_services.h"
 #include "app/services.h"
+#include "bench_support.h"
 #include "speech/tts_manager_dialog.h"
 #include "speech/voice_catalog.h"
 #include "support/dictation_audio.h"
@@ -78,26 +79,6 @@ private:
     qint64 m_last_ns = 0;
     qint64 m_worst_ns = 0;
 };
-
-// Runs the event loop until done() holds (checked every millisecond) or the
-// time is up. QTest::qWaitFor would sleep between its checks and show up as
-// stalls of its own.
-bool run_until(const std::function<bool()> &done, int timeout_ms)
-{
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer check;
-    check.setInterval(1);
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QTimer::singleShot(timeout_ms, &loop, &QEventLoop::quit);
-    check.start();
-    loop.exec();
-    return done();
-}
 
 void run_for(int ms)
 {
@@ -421,12 +402,6 @@ Run reading_aloud()
     run_until([&] { return speak->isEnabled(); }, 30000);
     run_for(100);
     return {probe.stop()};
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? -1 : values[values.size() / 2];
 }
 
 void report(const char *action, const std::function<Run()> &once, double goal_ms,

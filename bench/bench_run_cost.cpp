@@ -13,6 +13,7 @@
 // loopback up (root or user namespaces), so nothing reaches a public host.
 // Prints figures; asserts nothing.
 //   bench_run_cost [RUNS]     default 5, plus one warm-up run of each
+#include "bench_support.h"
 #include "speech/engines/speechd/speechd_engine.h"
 #include "speech/voice_listing.h"
 #include "support/fake_http_server.h"
@@ -80,15 +81,6 @@ double cpu_seconds()
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-double median(QList<double> values)
-{
-    if (values.isEmpty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 QString range(QList<double> values, const char *format)
 {
     if (values.isEmpty())
@@ -96,18 +88,6 @@ QString range(QList<double> values, const char *format)
     std::sort(values.begin(), values.end());
     return QString::asprintf(format, values.first()) + u'-' +
            QString::asprintf(format, values.last());
-}
-
-long status_kb(qint64 pid, const char *key)
-{
-    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ').first().toLong();
-    }
-    return -1;
 }
 
 // User and system time of a running process, in seconds.
@@ -155,34 +135,6 @@ bool serve_until(const std::function<bool()> &done, int ms)
     }
     return true;
 }
-
-class Xvfb {
-public:
-    bool start()
-    {
-        m_process.setProgram(QStringLiteral("Xvfb"));
-        m_process.setArguments(
-            {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"});
-        m_process.setStandardErrorFile(QProcess::nullDevice());
-        m_process.start();
-        if (!m_process.waitForStarted(5000))
-            return false;
-        while (!m_process.canReadLine() && m_process.waitForReadyRead(10000)) {
-        }
-        m_display = QString::fromLatin1(m_process.readLine().trimmed());
-        return !m_display.isEmpty();
-    }
-    ~Xvfb()
-    {
-        m_process.terminate();
-        m_process.waitForFinished(3000);
-    }
-    QString display() const { return QLatin1Char(':') + m_display; }
-
-private:
-    QProcess m_process;
-    QString m_display;
-};
 
 // speech-dispatcher in its own runtime folder, for the whole benchmark.
 class SpeechDispatcher {

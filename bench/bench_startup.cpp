@@ -12,6 +12,7 @@
 // check makes for its public host. Prints figures; asserts nothing.
 //   bench_startup [RUNS]     default 10, plus one warm-up run of each
 #include "app/connectivity_probe.h"
+#include "bench_support.h"
 #include "platform/system_proxy.h"
 
 #include <QCoreApplication>
@@ -102,18 +103,6 @@ bool netns_works()
     return false;
 }
 
-long status_kb(qint64 pid, const char *key)
-{
-    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
-
 struct Start {
     bool ok = false;
     QHash<QString, double> ms; // step -> ms after exec
@@ -184,35 +173,6 @@ Start run_once(const QString &program, const QProcessEnvironment &env)
     return start;
 }
 
-// An X server of our own, on a display number it picks itself.
-class Xvfb {
-public:
-    bool start()
-    {
-        m_process.setProgram(QStringLiteral("Xvfb"));
-        m_process.setArguments(
-            {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"});
-        m_process.setStandardErrorFile(QProcess::nullDevice());
-        m_process.start();
-        if (!m_process.waitForStarted(5000))
-            return false;
-        while (!m_process.canReadLine() && m_process.waitForReadyRead(10000)) {
-        }
-        m_display = QString::fromLatin1(m_process.readLine().trimmed());
-        return !m_display.isEmpty();
-    }
-    ~Xvfb()
-    {
-        m_process.terminate();
-        m_process.waitForFinished(3000);
-    }
-    QString display() const { return QLatin1Char(':') + m_display; }
-
-private:
-    QProcess m_process;
-    QString m_display;
-};
-
 // The speech-dispatcher processes started under our runtime folder: the
 // daemon and its output modules, which are not its children once it detached.
 QList<qint64> speech_processes(const QString &runtime_dir)
@@ -256,15 +216,6 @@ bool start_speech_dispatcher(const QProcessEnvironment &env)
     spd.setStandardOutputFile(QProcess::nullDevice());
     spd.start(QStringLiteral("spd-say"), {"-L"});
     return spd.waitForFinished(30000) && spd.exitCode() == 0;
-}
-
-double median(QList<double> values)
-{
-    if (values.isEmpty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 QList<double> column(const QList<Start> &starts, const QString &step)

@@ -12,7 +12,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     $<TARGET_PROPERTY:traduttore_platform,INTERFACE_INCLUDE_DIRECTORIES>)
   target_link_libraries(bench_startup_floor PRIVATE Qt6::Widgets)
   qt_add_executable(bench_startup bench_startup.cpp)
-  target_link_libraries(bench_startup PRIVATE traduttore_app Qt6::Network)
+  target_link_libraries(bench_startup PRIVATE traduttore_bench_support traduttore_app Qt6::Network)
   target_compile_definitions(bench_startup PRIVATE
     FLOOR_PROGRAM="$<TARGET_FILE:bench_startup_floor>" PROGRAM="$<TARGET_FILE:traduttore>")
   add_dependencies(bench_startup bench_startup_floor traduttore)
@@ -24,7 +24,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     set_target_properties(run_cost_hook PROPERTIES PREFIX lib OUTPUT_NAME qttestability
       LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/run_cost_hook)
     qt_add_executable(bench_run_cost bench_run_cost.cpp)
-    target_link_libraries(bench_run_cost PRIVATE traduttore_test_support PkgConfig::SPEECHD)
+    target_link_libraries(bench_run_cost PRIVATE traduttore_bench_support traduttore_test_support PkgConfig::SPEECHD)
     target_compile_definitions(bench_run_cost PRIVATE
       FLOOR_PROGRAM="$<TARGET_FILE:bench_startup_floor>" PROGRAM="$<TARGET_FILE:traduttore>"
       HOOK_DIR="$<TARGET_FILE_DIR:run_cost_hook>")

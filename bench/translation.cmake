@@ -1,7 +1,7 @@
 qt_add_executable(bench_translation bench_translation.cpp)
 target_link_libraries(bench_translation PRIVATE traduttore_test_support)
 qt_add_executable(bench_hostile_answers bench_hostile_answers.cpp)
-target_link_libraries(bench_hostile_answers PRIVATE traduttore_test_support)
+target_link_libraries(bench_hostile_answers PRIVATE traduttore_bench_support traduttore_test_support)
 qt_add_executable(bench_long_texts bench_long_texts.cpp)
 target_link_libraries(bench_long_texts PRIVATE traduttore_test_support)
 qt_add_executable(bench_terminal bench_terminal.cpp)
