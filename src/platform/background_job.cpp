@@ -4,6 +4,7 @@
 #include "process_exit.h"
 #include "unexpected_failure.h"
 
+#include <iterator>
 #include <mutex>
 #include <utility>
 
@@ -69,7 +70,21 @@ namespace detail {
 
 Kept::~Kept()
 {
+    // The process is ending: what was started and still waits (a hand-back
+    // of memory, say) is asked to stop and given a moment, unlocked, should
+    // it start more on its way out.
+    std::vector<std::unique_ptr<JobThread>> waited;
+    {
+        std::lock_guard lock(mutex);
+        waited.swap(started);
+    }
+    const QDeadlineTimer deadline(kLastWaitMs);
+    for (const auto &thread : waited)
+        thread->requestInterruption();
+    for (const auto &thread : waited)
+        thread->wait(deadline);
     std::lock_guard lock(mutex);
+    std::move(waited.begin(), waited.end(), std::back_inserter(started));
     reap(started);
     reap(abandoned);
     // Still blocked at the very end: the process goes with them.
