@@ -163,8 +163,11 @@ check_installed() {
   [ "$(reg_value "$key" URLInfoAbout)" = "https://github.com/traduttore/traduttore" ] &&
     [ "$(reg_value "$key" HelpLink)" = "https://github.com/traduttore/traduttore/issues" ] ||
     { echo "windows: the uninstall entry lacks the project's addresses" >&2; return 1; }
-  reg_has "$app\\SupportedTypes" .txt && reg_has "$root\\Software\\Classes\\.txt\\OpenWithProgids" \
-    Traduttore.Documento || return 1
+  local type
+  for type in .txt .png .jpg .jpeg .bmp .gif .tif .tiff .webp; do
+    reg_has "$app\\SupportedTypes" "$type" &&
+      reg_has "$root\\Software\\Classes\\$type\\OpenWithProgids" Traduttore.Documento || return 1
+  done
   local command
   command="$(wine reg query "$app\\shell\\open\\command" /ve 2>/dev/null | tr -d '\r' | sed -n 's/^ *(Default) *REG_SZ *//p')"
   local windows_exe
@@ -186,8 +189,11 @@ check_removed() {
   fi
   reg_lacks "$root\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Traduttore" &&
     reg_lacks "$root\\Software\\Classes\\Applications\\traduttore.exe" &&
-    reg_lacks "$root\\Software\\Classes\\Traduttore.Documento" &&
-    reg_lacks "$root\\Software\\Classes\\.txt\\OpenWithProgids" Traduttore.Documento || return 1
+    reg_lacks "$root\\Software\\Classes\\Traduttore.Documento" || return 1
+  local type
+  for type in .txt .png .jpg .jpeg .bmp .gif .tif .tiff .webp; do
+    reg_lacks "$root\\Software\\Classes\\$type\\OpenWithProgids" Traduttore.Documento || return 1
+  done
   [ "$(txt_default)" = "$TXT_DEFAULT" ] ||
     { echo "windows: the uninstaller changed .txt's default program" >&2; return 1; }
 }
