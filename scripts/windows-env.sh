@@ -242,7 +242,7 @@ windows_installer_check() {
     echo "windows: the per-user installation wrote into the machine's folders or registry" >&2
     return 1
   fi
-  echo "windows: per user in $(winepath -w "$installed" 2>/dev/null), HKCU entry, \"Apri con\" for .txt," \
+  echo "windows: per user in $(winepath -w "$installed" 2>/dev/null), HKCU entry, \"Apri con\" for .txt and pictures," \
     "nothing for the machine"
 
   local ran=0
