@@ -17,23 +17,3 @@ bool is_request_failure(RecognitionFailure kind)
         return false;
     }
 }
-
-RecognitionFailure recognition_failure_of(NetworkFailure failure)
-{
-    switch (failure) {
-    case NetworkFailure::Network:
-        return RecognitionFailure::Network;
-    case NetworkFailure::Timeout:
-    case NetworkFailure::Deadline:
-        return RecognitionFailure::TimedOut;
-    case NetworkFailure::TooLarge:
-        return RecognitionFailure::TooLarge;
-    case NetworkFailure::CutOff:
-        return RecognitionFailure::CutOff;
-    case NetworkFailure::Redirect:
-        return RecognitionFailure::Redirect;
-    case NetworkFailure::Interrupted:
-        return RecognitionFailure::Interrupted;
-    }
-    return RecognitionFailure::Network;
-}

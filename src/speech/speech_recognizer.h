@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/http_client.h"
 #include "platform/result.h"
 #include "platform/service_seam.h"
 
@@ -39,9 +38,6 @@ enum class RecognitionFailure {
 
 // Whether the failure is one of a request to the service.
 bool is_request_failure(RecognitionFailure kind);
-
-// The recognition kind of a failed HTTP exchange.
-RecognitionFailure recognition_failure_of(NetworkFailure failure);
 
 template <typename T> using RecognitionResult = Result<T, RecognitionFailure>;
 
