@@ -35,6 +35,27 @@ Failure<TranslationFailure> unexpected(const QString &what)
                        QStringLiteral(")."));
 }
 
+// The answer read as JSON, or why it cannot be.
+Result<QJsonDocument, TranslationFailure> json_answer(const QByteArray &body)
+{
+    QJsonParseError parse_error{};
+    QJsonDocument doc = QJsonDocument::fromJson(body, &parse_error);
+    if (parse_error.error != QJsonParseError::NoError)
+        return unexpected(QStringLiteral("JSON non leggibile"));
+    return doc;
+}
+
+// The same, for an answer that must be a list.
+Result<QJsonArray, TranslationFailure> json_list_answer(const QByteArray &body)
+{
+    const Result<QJsonDocument, TranslationFailure> doc = json_answer(body);
+    if (!doc)
+        return doc.failure();
+    if (!doc->isArray())
+        return unexpected(QStringLiteral("attesa una lista JSON"));
+    return doc->array();
+}
+
 bool is_blank(const QString &text)
 {
     return text.trimmed().isEmpty();
@@ -48,13 +69,10 @@ void note_detected(QString *detected, const QJsonValue &language)
 
 TranslationResult parse_web(const QByteArray &body, const QString &sent_text, QString *detected)
 {
-    QJsonParseError parse_error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &parse_error);
-    if (parse_error.error != QJsonParseError::NoError)
-        return unexpected(QStringLiteral("JSON non leggibile"));
-    if (!doc.isArray())
-        return unexpected(QStringLiteral("attesa una lista JSON"));
-    const QJsonValue segments = doc.array().at(0);
+    const Result<QJsonArray, TranslationFailure> list = json_list_answer(body);
+    if (!list)
+        return list.failure();
+    const QJsonValue segments = list->at(0);
     // A chunk of blanks only comes back with null here: nothing to translate.
     if (!segments.isNull() && !segments.isUndefined() && !segments.isArray())
         return unexpected(QStringLiteral("segmenti mancanti"));
@@ -66,18 +84,17 @@ TranslationResult parse_web(const QByteArray &body, const QString &sent_text, QS
     }
     if (text.isEmpty() && !is_blank(sent_text))
         return unexpected(QStringLiteral("nessun testo tradotto"));
-    note_detected(detected, doc.array().at(2));
+    note_detected(detected, list->at(2));
     return text;
 }
 
 TranslationResult parse_cloud(const QByteArray &body, const QString &sent_text, QString *detected)
 {
-    QJsonParseError parse_error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &parse_error);
-    if (parse_error.error != QJsonParseError::NoError)
-        return unexpected(QStringLiteral("JSON non leggibile"));
+    const Result<QJsonDocument, TranslationFailure> doc = json_answer(body);
+    if (!doc)
+        return doc.failure();
     const QJsonObject first =
-        doc.object().value(u"data").toObject().value(u"translations").toArray().at(0).toObject();
+        doc->object().value(u"data").toObject().value(u"translations").toArray().at(0).toObject();
     const QJsonValue translated = first.value(u"translatedText");
     if (!translated.isString())
         return unexpected(QStringLiteral("testo tradotto mancante"));
@@ -276,16 +293,13 @@ TranslationResult parse_translate_answer(TranslateProtocol protocol, const QByte
 TranslationResult parse_web_t_answer(const QByteArray &body, const QString &sent_text,
                                      QString *detected)
 {
-    QJsonParseError parse_error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &parse_error);
-    if (parse_error.error != QJsonParseError::NoError)
-        return unexpected(QStringLiteral("JSON non leggibile"));
-    if (!doc.isArray())
-        return unexpected(QStringLiteral("attesa una lista JSON"));
+    const Result<QJsonArray, TranslationFailure> list = json_list_answer(body);
+    if (!list)
+        return list.failure();
     QString text;
     QJsonValue language;
     bool language_seen = false;
-    for (const QJsonValue &entry : doc.array()) {
+    for (const QJsonValue &entry : *list) {
         if (entry.isString()) {
             text += entry.toString();
             continue;
