@@ -102,7 +102,7 @@ QString translate(const QUrl &url)
     GoogleTranslateClient client(settings, translation_limits(),
                                  std::make_shared<WebClientMemory>());
     const TranslationResult reply = client.translate(QStringLiteral("ciao"), "it", "en");
-    return reply ? QStringLiteral("ACCEPTED: ") + reply->left(40) : reply.error();
+    return reply ? QStringLiteral("ACCEPTED: ") + reply->left(40) : reply.message();
 }
 
 QString recognize(const QUrl &url)
@@ -111,7 +111,7 @@ QString recognize(const QUrl &url)
     Utterance utterance;
     utterance.pcm = QByteArray(32000, '\0'); // one second of silence
     const Transcription outcome = recognizer.transcribe(utterance, QStringLiteral("it"));
-    return outcome ? QStringLiteral("ACCEPTED: ") + outcome->left(40) : outcome.error();
+    return outcome ? QStringLiteral("ACCEPTED: ") + outcome->left(40) : outcome.message();
 }
 
 } // namespace

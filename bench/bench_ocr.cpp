@@ -200,7 +200,7 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "    %s run %d: %.2f s\n", page.name, run + 1, times.last());
             peak = std::max(peak, (own_status_kb("VmHWM:") - idle) / 1024.0);
             if (!text) {
-                std::printf("  %-30s failed: %s\n", page.name, qPrintable(text.error()));
+                std::printf("  %-30s failed: %s\n", page.name, qPrintable(text.message()));
                 break;
             }
             cer = character_error_rate(page.text, *text);

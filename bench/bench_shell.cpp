@@ -25,7 +25,10 @@ constexpr int kRuns = 15;
 
 class FixedProbe final : public ConnectivityProbe {
 public:
-    bool reachable() override { return false; }
+    Connectivity check() override
+    {
+        return Failure(NetworkFailure::Network, QStringLiteral("assente."));
+    }
 };
 
 // Median wall time of a run, in milliseconds.

@@ -267,7 +267,7 @@ void time_connectivity_check(int runs)
         for (int i = 0; i < runs; ++i) {
             QElapsedTimer timer;
             timer.start();
-            reached = TcpConnectivityProbe(QStringLiteral("127.0.0.1"), port).reachable();
+            reached = TcpConnectivityProbe(QStringLiteral("127.0.0.1"), port).check().ok();
             times.append(timer.nsecsElapsed() / 1e6);
             if (i == 0)
                 first_ms = times.first();

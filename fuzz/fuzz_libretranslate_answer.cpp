@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 "the translation is the server's translatedText", shown(*answer));
         require(!answer->isEmpty(), "a text is never translated into nothing");
     } else {
-        require(!answer.error().isEmpty(), "a failure says why");
+        require(!answer.message().isEmpty(), "a failure says why");
     }
 
     const QJsonValue error = doc.object().value(u"error");
@@ -35,8 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
 
-    const Result<LibreLanguages, TranslationFailure> languages =
-        parse_libretranslate_languages(body);
+    const Result<LibreLanguages, TranslationKind> languages = parse_libretranslate_languages(body);
     if (languages) {
         require(doc.isArray(), "languages come from a list");
         QStringList given;

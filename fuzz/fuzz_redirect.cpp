@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const Result<QUrl, NetworkFailure> target = redirect_target(origin, current, location);
     if (!target) {
-        require(!target.error().isEmpty(), "a refused redirect says why");
+        require(!target.message().isEmpty(), "a refused redirect says why");
         return 0;
     }
     const QUrl &url = target.value();

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const int status : {200, 400, 403, 429, 500, 503}) {
         const Transcription outcome = parse_recognize_answer(status, body);
         if (!outcome.ok()) {
-            const Failure<RecognitionFailure> &failure = outcome.failure();
+            const Failure<RecognitionKind> &failure = outcome.failure();
             require(!failure.message.isEmpty(), "a failure says why");
             if (has_message) {
                 require(is_request_failure(failure.kind), "an error answer is a failed request");

@@ -71,7 +71,7 @@ void check_known_segments(const QByteArray &input)
             require(!parsed.ok(), "an empty translation of a text is a failure");
             continue;
         }
-        require(parsed.ok(), "a well-formed translate_a/t answer is read", parsed.error());
+        require(parsed.ok(), "a well-formed translate_a/t answer is read", parsed.message());
         require(parsed.value() == joined, "the translation is exactly the entries' text",
                 shown(parsed.value()) + QStringLiteral(" instead of ") + shown(joined));
         require(language == (with_language ? QStringLiteral("it") : QString()),
@@ -85,7 +85,7 @@ void check_known_segments(const QByteArray &input)
             require(!parsed.ok(), "an empty translation of a text is a failure");
             continue;
         }
-        require(parsed.ok(), "a well-formed answer is read", parsed.error());
+        require(parsed.ok(), "a well-formed answer is read", parsed.message());
         require(parsed.value() == joined, "the translation is exactly the segments' text",
                 shown(parsed.value()) + QStringLiteral(" instead of ") + shown(joined));
     }
@@ -96,7 +96,7 @@ void check_success_answer(TranslateProtocol protocol, const QByteArray &body,
 {
     const TranslationResult parsed = parse_translate_answer(protocol, body, sent_text);
     if (!parsed.ok()) {
-        require(!parsed.error().isEmpty(), "a failure says why");
+        require(!parsed.message().isEmpty(), "a failure says why");
         return;
     }
     require(blank(sent_text) || !parsed.value().isEmpty(),
@@ -107,7 +107,7 @@ void check_web_t_answer(const QByteArray &body, const QString &sent_text)
 {
     const TranslationResult parsed = parse_web_t_answer(body, sent_text);
     if (!parsed.ok()) {
-        require(!parsed.error().isEmpty(), "a failure says why");
+        require(!parsed.message().isEmpty(), "a failure says why");
         return;
     }
     require(blank(sent_text) || !parsed.value().isEmpty(),

@@ -86,11 +86,24 @@ HttpResponse proxy_answer(int status)
     return response;
 }
 
-// Runs the probe on a thread of its own, so this thread's loop serves the fakes.
-bool reachable_while_serving(TcpConnectivityProbe &probe)
+// What a check gave: kReached, or the failure's kind.
+constexpr int kReached = -1;
+int outcome_of(const Connectivity &checked)
 {
-    bool reachable = false;
-    const std::unique_ptr<QThread> thread(QThread::create([&] { reachable = probe.reachable(); }));
+    if (checked.ok())
+        return kReached;
+    // A failure says why, in a sentence of its own.
+    if (checked.message().isEmpty() || !checked.message().endsWith(u'.'))
+        qFatal("a failed check without its reason: %s", qPrintable(checked.message()));
+    return int(checked.kind());
+}
+
+// Runs the probe on a thread of its own, so this thread's loop serves the fakes.
+int check_while_serving(TcpConnectivityProbe &probe)
+{
+    int reachable = kReached;
+    const std::unique_ptr<QThread> thread(
+        QThread::create([&] { reachable = outcome_of(probe.check()); }));
     thread->start();
     // Not a spy on finished: it would be filled on the probe's thread, and a
     // probe that ends before the wait begins would not be seen.
@@ -168,7 +181,7 @@ public:
     {
     }
 
-    bool reachable() override
+    Connectivity check() override
     {
         ++m_sight->calls;
         for (QWidget *widget : QApplication::topLevelWidgets()) {
@@ -182,7 +195,7 @@ public:
             m_sight->controls_exist = window->findChild<QPushButton *>() != nullptr;
             m_sight->visible = window->isVisible();
         }
-        return true;
+        return {};
     }
 
 private:
@@ -223,20 +236,21 @@ void TestConnectivity::real_probe_data()
 {
     QTest::addColumn<QString>("host");
     QTest::addColumn<bool>("listening");
-    QTest::addColumn<bool>("reachable");
+    QTest::addColumn<int>("outcome"); // kReached or a NetworkFailure
 
-    QTest::newRow("listening port by address") << "127.0.0.1" << true << true;
-    QTest::newRow("listening port by name") << "localhost" << true << true;
-    QTest::newRow("refused port") << "127.0.0.1" << false << false;
+    const int network = int(NetworkFailure::Network);
+    QTest::newRow("listening port by address") << "127.0.0.1" << true << kReached;
+    QTest::newRow("listening port by name") << "localhost" << true << kReached;
+    QTest::newRow("refused port") << "127.0.0.1" << false << network;
     // The .invalid domain never resolves, so no public resolver answer is needed.
-    QTest::newRow("unresolvable name") << "nonexistent.invalid" << true << false;
+    QTest::newRow("unresolvable name") << "nonexistent.invalid" << true << network;
 }
 
 void TestConnectivity::real_probe()
 {
     QFETCH(QString, host);
     QFETCH(bool, listening);
-    QFETCH(bool, reachable);
+    QFETCH(int, outcome);
 
     QTcpServer server;
     quint16 port = 0;
@@ -247,7 +261,7 @@ void TestConnectivity::real_probe()
         port = refused_port();
         QVERIFY(port != 0);
     }
-    QCOMPARE(TcpConnectivityProbe(host, port).reachable(), reachable);
+    QCOMPARE(outcome_of(TcpConnectivityProbe(host, port).check()), outcome);
 #ifdef Q_OS_LINUX
     // Only a proxy loads curl, megabytes at start; the proxy cases come later.
     QFile maps(QStringLiteral("/proc/self/maps"));
@@ -260,7 +274,7 @@ void TestConnectivity::probe_sends_nothing_and_closes()
 {
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost));
-    QVERIFY(TcpConnectivityProbe(QStringLiteral("127.0.0.1"), server.serverPort()).reachable());
+    QVERIFY(TcpConnectivityProbe(QStringLiteral("127.0.0.1"), server.serverPort()).check().ok());
 
     QVERIFY(server.waitForNewConnection(5000));
     QTcpSocket *peer = server.nextPendingConnection();
@@ -276,7 +290,9 @@ void TestConnectivity::silent_network_gives_up_in_time()
     QVERIFY(silent.port() != 0);
     QElapsedTimer timer;
     timer.start();
-    QVERIFY(!TcpConnectivityProbe(QStringLiteral("127.0.0.1"), silent.port(), 1000).reachable());
+    QCOMPARE(
+        outcome_of(TcpConnectivityProbe(QStringLiteral("127.0.0.1"), silent.port(), 1000).check()),
+        int(NetworkFailure::Timeout));
     QVERIFY2(timer.elapsed() >= 900, qPrintable(QString::number(timer.elapsed())));
     QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
     // The default bound is a few seconds, far below the system's two minutes.
@@ -290,24 +306,27 @@ void TestConnectivity::through_the_proxy_data()
 {
     QTest::addColumn<QString>("kind"); // of proxy: "http" or "socks5"
     QTest::addColumn<int>("status");   // HTTP: its answer to CONNECT (0: none); -1: nothing listens
-    QTest::addColumn<bool>("reachable");
+    QTest::addColumn<int>("outcome");  // kReached or a NetworkFailure
     QTest::addColumn<QByteArray>("login"); // in the proxy's address, as user:password
 
-    QTest::newRow("http proxy opens the tunnel") << "http" << 200 << true << QByteArray();
-    QTest::newRow("http proxy with a login") << "http" << 200 << true << QByteArray("ut%40ente:pw");
-    QTest::newRow("http proxy refuses the tunnel") << "http" << 403 << false << QByteArray();
-    QTest::newRow("http proxy down") << "http" << -1 << false << QByteArray();
-    QTest::newRow("http proxy never answers") << "http" << 0 << false << QByteArray();
-    QTest::newRow("socks5 proxy connects") << "socks5" << 200 << true << QByteArray();
-    QTest::newRow("socks5 proxy refuses") << "socks5" << 403 << false << QByteArray();
-    QTest::newRow("socks5 proxy down") << "socks5" << -1 << false << QByteArray();
+    const int network = int(NetworkFailure::Network);
+    const int timeout = int(NetworkFailure::Timeout);
+    QTest::newRow("http proxy opens the tunnel") << "http" << 200 << kReached << QByteArray();
+    QTest::newRow("http proxy with a login")
+        << "http" << 200 << kReached << QByteArray("ut%40ente:pw");
+    QTest::newRow("http proxy refuses the tunnel") << "http" << 403 << network << QByteArray();
+    QTest::newRow("http proxy down") << "http" << -1 << network << QByteArray();
+    QTest::newRow("http proxy never answers") << "http" << 0 << timeout << QByteArray();
+    QTest::newRow("socks5 proxy connects") << "socks5" << 200 << kReached << QByteArray();
+    QTest::newRow("socks5 proxy refuses") << "socks5" << 403 << network << QByteArray();
+    QTest::newRow("socks5 proxy down") << "socks5" << -1 << network << QByteArray();
 }
 
 void TestConnectivity::through_the_proxy()
 {
     QFETCH(QString, kind);
     QFETCH(int, status);
-    QFETCH(bool, reachable);
+    QFETCH(int, outcome);
     QFETCH(QByteArray, login);
 
 #ifdef Q_OS_WIN
@@ -328,7 +347,7 @@ void TestConnectivity::through_the_proxy()
     TcpConnectivityProbe probe(QStringLiteral("sito.invalid"), 80, 1500);
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(reachable_while_serving(probe), reachable);
+    QCOMPARE(check_while_serving(probe), outcome);
     // A silent proxy is given up on at the time-out.
     QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
     if (status < 0)
@@ -420,10 +439,12 @@ public:
         , m_ran_on(std::move(ran_on))
     {
     }
-    bool reachable() override
+    Connectivity check() override
     {
         m_ran_on->store(QThread::currentThread());
-        return m_outcome;
+        if (m_outcome)
+            return {};
+        return Failure(NetworkFailure::Timeout, QStringLiteral("nessuna risposta."));
     }
 
 private:

@@ -40,10 +40,10 @@ void TestDictationAudioModule::module_encodes_flac()
 {
     const RecognitionResult<const DictationAudio *> audio =
         load_dictation_audio({QStringLiteral(MODULE_DIR)});
-    QVERIFY2(audio.ok(), qPrintable(audio.error()));
+    QVERIFY2(audio.ok(), qPrintable(audio.message()));
     const RecognitionResult<QByteArray> flac =
         (*audio)->encode_flac(tone_pcm(500), Microphone::kSampleRate);
-    QVERIFY2(flac.ok(), qPrintable(flac.error()));
+    QVERIFY2(flac.ok(), qPrintable(flac.message()));
     QVERIFY(flac->startsWith("fLaC"));
     QVERIFY(flac->size() < tone_pcm(500).size());
     QVERIFY((*audio)->make_microphone() != nullptr);
@@ -65,8 +65,8 @@ void TestDictationAudioModule::missing_module_is_reported()
     const RecognitionResult<const DictationAudio *> audio = load_dictation_audio({empty.path()});
     QVERIFY(!audio.ok());
     QCOMPARE(audio.kind(), RecognitionFailure::Unavailable);
-    QCOMPARE(audio.error(), QStringLiteral("impossibile caricare il modulo audio della dettatura "
-                                           "(traduttore-dictation-audio.so non trovato)."));
+    QCOMPARE(audio.message(), QStringLiteral("impossibile caricare il modulo audio della dettatura "
+                                             "(traduttore-dictation-audio.so non trovato)."));
 
     // A file of that name that is no module is refused with the loader's reason.
     QFile bogus(empty.filePath(QStringLiteral("traduttore-dictation-audio.so")));
@@ -75,10 +75,10 @@ void TestDictationAudioModule::missing_module_is_reported()
     bogus.close();
     const RecognitionResult<const DictationAudio *> refused = load_dictation_audio({empty.path()});
     QVERIFY(!refused.ok());
-    QVERIFY2(refused.error().startsWith(
+    QVERIFY2(refused.message().startsWith(
                  QStringLiteral("impossibile caricare il modulo audio della dettatura (")),
-             qPrintable(refused.error()));
-    QVERIFY(!refused.error().contains(QStringLiteral("non trovato")));
+             qPrintable(refused.message()));
+    QVERIFY(!refused.message().contains(QStringLiteral("non trovato")));
 }
 
 void TestDictationAudioModule::program_does_not_link_what_it_loads_later()

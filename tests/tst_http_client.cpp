@@ -73,7 +73,7 @@ Outcome exchange(HttpSession &session, const QUrl &url, const HttpLimits &limits
         url, {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("text/plain")}}, {}};
     const HttpResult result = post_and_wait(session, request, "domanda", limits);
     if (!result)
-        return {result.kind(), result.error(), 0, {}};
+        return {result.kind(), result.message(), 0, {}};
     return {kAnswered, QString(), result->status, result->body};
 }
 

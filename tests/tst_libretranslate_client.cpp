@@ -53,7 +53,7 @@ std::unique_ptr<LibreTranslateClient> client_for(const FakeLibreTranslate &fake,
 
 QString outcome(const TranslationResult &reply)
 {
-    return reply ? QStringLiteral("tradotto: ") + *reply : reply.error();
+    return reply ? QStringLiteral("tradotto: ") + *reply : reply.message();
 }
 
 } // namespace
@@ -393,7 +393,7 @@ void TestLibreTranslateClient::engine_setting()
     qunsetenv("TRADUTTORE_TRANSLATE_URL");
     QVERIFY(client);
     const TranslationResult reply = client->translate(QStringLiteral("ciao"), "it", "en");
-    QCOMPARE(reply ? *reply : reply.error(), outcome);
+    QCOMPARE(reply ? *reply : reply.message(), outcome);
     if (outcome == u"google")
         QCOMPARE(libre.server.requests().size(), 0);
 }

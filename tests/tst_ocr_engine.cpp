@@ -148,7 +148,7 @@ void TestOcrEngine::reads_rendered_text()
     QFETCH(double, max_cer);
 
     const Outcome outcome = read(picture, code);
-    QVERIFY2(outcome.text.ok(), qPrintable(outcome.text.error()));
+    QVERIFY2(outcome.text.ok(), qPrintable(outcome.text.message()));
     const double cer = character_error_rate(expected, *outcome.text);
     QVERIFY2(cer <= max_cer,
              qPrintable(QStringLiteral("CER %1: \"%2\"").arg(cer).arg(*outcome.text)));
@@ -170,7 +170,7 @@ void TestOcrEngine::blank_picture_has_no_text()
     QImage white(800, 300, QImage::Format_RGB32);
     white.fill(Qt::white);
     const Outcome outcome = read(white);
-    QVERIFY2(outcome.text.ok(), qPrintable(outcome.text.error()));
+    QVERIFY2(outcome.text.ok(), qPrintable(outcome.text.message()));
     QCOMPARE(*outcome.text, QString());
 }
 
@@ -232,7 +232,7 @@ void TestOcrEngine::refuses_a_language_without_data()
     const OcrReady ready = engine.prepare(code, name);
     QVERIFY(!ready);
     QCOMPARE(ready.kind(), OcrFailure::Language);
-    QCOMPARE(ready.error(), message);
+    QCOMPARE(ready.message(), message);
     QVERIFY(engine.prepare(QStringLiteral("it"), QStringLiteral("italiano")));
 }
 

@@ -108,7 +108,7 @@ void TestOcrPictures::refuses_bad_files()
     const Result<QImage, OcrFailure> read = read_picture(path);
     QVERIFY(!read);
     QCOMPARE(read.kind(), kind);
-    QCOMPARE(read.error(), message);
+    QCOMPARE(read.message(), message);
     QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
 }
 
@@ -117,14 +117,14 @@ void TestOcrPictures::reads_a_picture_whatever_its_name()
     // A JPEG named .png: the content decides.
     const QString path = write(QStringLiteral("foto.png"), encoded(text_picture(), "jpeg", 90));
     const Result<QImage, OcrFailure> read = read_picture(path);
-    QVERIFY2(read.ok(), qPrintable(read.error()));
+    QVERIFY2(read.ok(), qPrintable(read.message()));
     QCOMPARE(read->size(), text_picture().size());
     QCOMPARE(read->format(), QImage::Format_Grayscale8);
 
     const Result<QImage, OcrFailure> missing = read_picture(m_dir->filePath("manca.png"));
     QVERIFY(!missing);
     QCOMPARE(missing.kind(), OcrFailure::NotFound);
-    QCOMPARE(missing.error(), QStringLiteral("File non trovato."));
+    QCOMPARE(missing.message(), QStringLiteral("File non trovato."));
 }
 
 void TestOcrPictures::reads_the_first_frame_of_an_animation()
@@ -136,7 +136,7 @@ void TestOcrPictures::reads_the_first_frame_of_an_animation()
     QElapsedTimer timer;
     timer.start();
     const Result<QImage, OcrFailure> read = read_picture(path);
-    QVERIFY2(read.ok(), qPrintable(read.error()));
+    QVERIFY2(read.ok(), qPrintable(read.message()));
     QCOMPARE(read->size(), first.size());
     // The first frame's text, not the last frame's single white pixel.
     QVERIFY(read->pixelColor(first.width() / 2, first.height() / 2).isValid());
@@ -165,7 +165,7 @@ void TestOcrPictures::scales_large_pictures_down()
     const QString path =
         write(QStringLiteral("grande.") + QString::fromLatin1(format), encoded(big, format));
     const Result<QImage, OcrFailure> read = read_picture(path);
-    QVERIFY2(read.ok(), qPrintable(read.error()));
+    QVERIFY2(read.ok(), qPrintable(read.message()));
     QVERIFY(qint64(read->width()) * read->height() <= kMaxRecognisedPixels);
     QVERIFY(qint64(read->width()) * read->height() > kMaxRecognisedPixels * 9 / 10);
     QVERIFY(qAbs(double(read->width()) / read->height() - 6250.0 / 4000.0) < 0.01);

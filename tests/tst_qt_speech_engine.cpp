@@ -42,7 +42,7 @@ void TestQtSpeechEngine::lists_and_speaks_a_voice_aloud()
 {
     QtSpeechEngine engine(QStringLiteral("speechd"));
     const SpeechResult<QList<VoiceInfo>> listed = engine.voices();
-    QVERIFY2(listed, qPrintable(listed.error()));
+    QVERIFY2(listed, qPrintable(listed.message()));
     const QList<VoiceInfo> &voices = *listed;
     QVERIFY2(!voices.isEmpty(), "Qt TextToSpeech listed no speech-dispatcher voice");
     QVERIFY2(voices.first().languages.value(0).startsWith(QStringLiteral("it")),

@@ -25,7 +25,7 @@ QString ask(const QUrl &url)
     Utterance utterance;
     utterance.pcm = QByteArray(16000, '\0');
     const Transcription transcript = recognizer.transcribe(utterance, QStringLiteral("it"));
-    return transcript ? QStringLiteral("accettata: ") + *transcript : transcript.error();
+    return transcript ? QStringLiteral("accettata: ") + *transcript : transcript.message();
 }
 
 } // namespace

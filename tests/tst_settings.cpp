@@ -343,7 +343,7 @@ void TestSettings::keys_are_validated()
                                  std::make_shared<WebClientMemory>());
     const TranslationResult reply = client.translate(QStringLiteral("ciao"), "it", "en");
     QVERIFY(!reply);
-    QCOMPARE(reply.error(),
+    QCOMPARE(reply.message(),
              QStringLiteral("la chiave impostata in TRADUTTORE_TRANSLATE_KEY non è valida: una "
                             "chiave contiene solo lettere, cifre, \"_\" e \"-\"."));
     QCOMPARE(server.requests().size(), 0);

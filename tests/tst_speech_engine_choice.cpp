@@ -51,10 +51,10 @@ void TestSpeechEngineChoice::the_setting_picks_the_engine()
         const SpeechResult<void> said = engine->say(QStringLiteral("ciao"));
         QVERIFY(!said);
         QCOMPARE(said.kind(), SpeechFailure::Unavailable);
-        QVERIFY2(said.error().startsWith(QStringLiteral("il valore di TRADUTTORE_TTS_ENGINE non "
-                                                        "è un motore di sintesi vocale")),
-                 qPrintable(said.error()));
-        QVERIFY2(said.error().contains(QStringLiteral("qt")), qPrintable(said.error()));
+        QVERIFY2(said.message().startsWith(QStringLiteral("il valore di TRADUTTORE_TTS_ENGINE non "
+                                                          "è un motore di sintesi vocale")),
+                 qPrintable(said.message()));
+        QVERIFY2(said.message().contains(QStringLiteral("qt")), qPrintable(said.message()));
     }
 }
 

@@ -111,7 +111,7 @@ void TestSpeechEngineContract::init()
         SpeechResult<QList<VoiceInfo>> listed = QList<VoiceInfo>{};
         QVERIFY(on_worker([&](SpeechEngine &engine) { listed = engine.voices(); }));
         if (!listed || listed->isEmpty())
-            QSKIP(qPrintable(no_voices + QStringLiteral(": ") + listed.error()));
+            QSKIP(qPrintable(no_voices + QStringLiteral(": ") + listed.message()));
     }
 }
 
@@ -135,7 +135,7 @@ void TestSpeechEngineContract::voices_are_listed()
     REQUIRE_CAPABILITY(EngineCapability::ListVoices, "list its voices");
     SpeechResult<QList<VoiceInfo>> listed = Failure(SpeechFailure::Unexpected, QString());
     QVERIFY(on_worker([&](SpeechEngine &engine) { listed = engine.voices(); }));
-    QVERIFY2(listed, qPrintable(listed.error()));
+    QVERIFY2(listed, qPrintable(listed.message()));
     QVERIFY(!listed->isEmpty());
     QSet<QString> ids;
     for (const VoiceInfo &voice : *listed) {
@@ -161,7 +161,7 @@ void TestSpeechEngineContract::unknown_voice_is_not_installed()
     QVERIFY(!selected);
     // Only this kind makes the kept voice list be read again.
     QCOMPARE(selected.kind(), SpeechFailure::NotInstalled);
-    QVERIFY(!selected.error().isEmpty());
+    QVERIFY(!selected.message().isEmpty());
 }
 
 void TestSpeechEngineContract::rates_across_the_range_are_accepted()
@@ -171,14 +171,14 @@ void TestSpeechEngineContract::rates_across_the_range_are_accepted()
     QVERIFY(on_worker([&](SpeechEngine &engine) {
         const SpeechResult<QList<VoiceInfo>> listed = engine.voices();
         if (!listed || listed->isEmpty()) {
-            failures << QStringLiteral("no voice: ") + listed.error();
+            failures << QStringLiteral("no voice: ") + listed.message();
             return;
         }
         if (const SpeechResult<void> selected = engine.select_voice(listed->first().id); !selected)
-            failures << selected.error();
+            failures << selected.message();
         for (const int speed : {kMinSpeed, kNormalSpeed, kMaxSpeed}) {
             if (const SpeechResult<void> rate = engine.set_rate(speed); !rate)
-                failures << QString::number(speed) + QStringLiteral(": ") + rate.error();
+                failures << QString::number(speed) + QStringLiteral(": ") + rate.message();
         }
     }));
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
@@ -193,13 +193,13 @@ void TestSpeechEngineContract::stop_while_speaking()
     QVERIFY(on_worker([&](SpeechEngine &engine) {
         const SpeechResult<QList<VoiceInfo>> listed = engine.voices();
         if (!listed || listed->isEmpty()) {
-            failures << QStringLiteral("no voice: ") + listed.error();
+            failures << QStringLiteral("no voice: ") + listed.message();
             return;
         }
         if (const SpeechResult<void> selected = engine.select_voice(listed->first().id); !selected)
-            failures << selected.error();
+            failures << selected.message();
         if (const SpeechResult<void> said = engine.say(kLongText); !said)
-            failures << said.error();
+            failures << said.message();
         // The job is asked to stop while its text is being spoken.
         QThread::currentThread()->requestInterruption();
         QElapsedTimer timer;
@@ -222,13 +222,13 @@ void TestSpeechEngineContract::watchdog_ends_a_speech_that_outlasts_it()
     QVERIFY(on_worker([&](SpeechEngine &engine) {
         const SpeechResult<QList<VoiceInfo>> listed = engine.voices();
         if (!listed || listed->isEmpty()) {
-            failures << QStringLiteral("no voice: ") + listed.error();
+            failures << QStringLiteral("no voice: ") + listed.message();
             return;
         }
         if (const SpeechResult<void> selected = engine.select_voice(listed->first().id); !selected)
-            failures << selected.error();
+            failures << selected.message();
         if (const SpeechResult<void> said = engine.say(kLongText); !said)
-            failures << said.error();
+            failures << said.message();
         // Some minutes of speech against a watchdog of 1.5 s.
         spoken = engine.wait_until_spoken(1500);
         engine.stop();
@@ -237,7 +237,7 @@ void TestSpeechEngineContract::watchdog_ends_a_speech_that_outlasts_it()
     QVERIFY(!spoken);
     QCOMPARE(spoken.kind(), SpeechFailure::TimedOut);
     // Rounded up, never understated.
-    QCOMPARE(spoken.error(), QStringLiteral("la lettura non è terminata entro 2 secondi"));
+    QCOMPARE(spoken.message(), QStringLiteral("la lettura non è terminata entro 2 secondi"));
 }
 
 void TestSpeechEngineContract::unreachable_service_fails_the_listing()

@@ -200,7 +200,7 @@ void TestSpeechProtocol::flac_is_lossless_and_smaller()
     QVERIFY2(pcm.size() > 20000, qPrintable(error));
 
     const RecognitionResult<QByteArray> encoded = encode_flac(pcm, 16000);
-    QVERIFY2(encoded, qPrintable(encoded.error()));
+    QVERIFY2(encoded, qPrintable(encoded.message()));
     const QByteArray &flac = *encoded;
     QVERIFY(flac.startsWith("fLaC"));
     QVERIFY(flac.size() < pcm.size() * 3 / 4);

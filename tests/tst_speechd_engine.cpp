@@ -90,7 +90,7 @@ void TestSpeechdEngine::lists_every_voice_italian_first()
 {
     SpeechdEngine engine;
     const SpeechResult<QList<VoiceInfo>> listed = engine.voices();
-    QVERIFY2(listed, qPrintable(listed.error()));
+    QVERIFY2(listed, qPrintable(listed.message()));
     const QList<VoiceInfo> &voices = *listed;
     QVERIFY(voices.size() > 100);
     QCOMPARE(voices.first().id, kItalian);
@@ -103,7 +103,7 @@ void TestSpeechdEngine::lists_every_voice_italian_first()
     // Each listed voice can be selected by its id in a fresh instance.
     SpeechdEngine other;
     const SpeechResult<void> selected = other.select_voice(voices.last().id);
-    QVERIFY2(selected, qPrintable(selected.error()));
+    QVERIFY2(selected, qPrintable(selected.message()));
 }
 
 void TestSpeechdEngine::lists_what_libspeechd_lists()
@@ -135,7 +135,7 @@ void TestSpeechdEngine::lists_what_libspeechd_lists()
     spd_close(spd);
 
     const SpeechResult<QList<SpeechdModuleVoices>> listed = list_speechd_voices();
-    QVERIFY2(listed, qPrintable(listed.error()));
+    QVERIFY2(listed, qPrintable(listed.message()));
     QCOMPARE(listed->size(), expected.size());
     for (qsizetype m = 0; m < expected.size(); ++m) {
         QCOMPARE(listed->at(m).module, expected[m].module);
@@ -288,7 +288,7 @@ void TestSpeechdEngine::survives_the_service_going_away()
                              QStringLiteral("/speech-dispatcher/pid/speech-dispatcher.pid");
     auto engine = std::make_unique<SpeechdEngine>();
     const SpeechResult<void> rate = engine->set_rate(150);
-    QVERIFY2(rate, qPrintable(rate.error()));
+    QVERIFY2(rate, qPrintable(rate.message()));
     QFile file(pid_file);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const qint64 pid = file.readAll().trimmed().toLongLong();
@@ -304,7 +304,7 @@ void TestSpeechdEngine::survives_the_service_going_away()
     // The next instance spawns the service again.
     SpeechdEngine again;
     const SpeechResult<void> rate_again = again.set_rate(150);
-    QVERIFY2(rate_again, qPrintable(rate_again.error()));
+    QVERIFY2(rate_again, qPrintable(rate_again.message()));
 
     // So does a listing, over its own socket, when nothing answers there.
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -314,7 +314,7 @@ void TestSpeechdEngine::survives_the_service_going_away()
     QVERIFY(QProcess::execute(QStringLiteral("kill"), {QString::number(second)}) == 0);
     QTRY_VERIFY(process_gone(second));
     const SpeechResult<QList<VoiceInfo>> listed = SpeechdEngine().voices();
-    QVERIFY2(listed, qPrintable(listed.error()));
+    QVERIFY2(listed, qPrintable(listed.message()));
     QVERIFY(listed->size() > 100);
 }
 

@@ -182,7 +182,7 @@ void TestSpeechdListing::lists_every_module_that_can_be_chosen()
     ScopedAddress address(fake.address());
     const Listed listed = list_serving({});
     QVERIFY(listed.result);
-    QVERIFY2(*listed.result, qPrintable(listed.result->error()));
+    QVERIFY2(*listed.result, qPrintable(listed.result->message()));
     const QList<SpeechdModuleVoices> &modules = listed.result->value();
     // The module the service refused to choose is left out.
     QCOMPARE(modules.size(), 1);
@@ -245,7 +245,7 @@ void TestSpeechdListing::broken_service_fails_within_bounds()
     QVERIFY(listed.result);
     QVERIFY(!*listed.result);
     QCOMPARE(int(listed.result->kind()), kind);
-    QVERIFY2(listed.result->error().contains(message), qPrintable(listed.result->error()));
+    QVERIFY2(listed.result->message().contains(message), qPrintable(listed.result->message()));
     // Given up within its deadline, however slow the machine.
     QVERIFY2(listed.ms < 10000, qPrintable(QString::number(listed.ms)));
 }

@@ -164,7 +164,7 @@ void TestTranslateClient::web_request_shapes()
     });
     const auto client = fresh_client(web_settings(server));
     const TranslationResult reply = client->translate(text, "zh-cn", "en");
-    QVERIFY2(reply.ok(), qPrintable(reply.error()));
+    QVERIFY2(reply.ok(), qPrintable(reply.message()));
     QCOMPARE(*reply, QStringLiteral("Good morning. Bye"));
 
     QCOMPARE(server.requests().size(), 1);
@@ -281,7 +281,7 @@ void TestTranslateClient::failures()
                      test_limits(3000));
     const TranslationResult reply = client->translate("ciao", "it", "en");
     QVERIFY(!reply.ok());
-    QCOMPARE(reply.error(), expected);
+    QCOMPARE(reply.message(), expected);
     QCOMPARE(server.requests().size(), requests);
     QCOMPARE(elsewhere.requests().size(), 0);
 }
@@ -407,7 +407,7 @@ void TestTranslateClient::walk()
         settings.web_clients = setting;
     const auto client = fresh_client(settings);
     const TranslationResult reply = client->translate(QString(length, u'a'), "it", "en");
-    QCOMPARE(reply.ok() ? *reply : reply.error(), outcome);
+    QCOMPARE(reply.ok() ? *reply : reply.message(), outcome);
     QCOMPARE(hosts.asked, asked);
 }
 
@@ -459,7 +459,7 @@ void TestTranslateClient::blocked_route_is_not_asked_again_in_the_job()
     const auto client = fresh_client(hosts.settings());
     for (int chunk = 0; chunk < 3; ++chunk) {
         const TranslationResult reply = client->translate(QString(3000, u'a'), "it", "en");
-        QVERIFY2(reply.ok(), qPrintable(reply.error()));
+        QVERIFY2(reply.ok(), qPrintable(reply.message()));
     }
     // The third chunk starts with the route that worked last and, that one
     // blocking, goes on without asking the route blocked before.
@@ -494,7 +494,7 @@ void TestTranslateClient::detected_language()
     settings.url = server.url(path);
     const auto client = fresh_client(settings);
     const TranslationResult reply = client->translate("ciao", "auto", "en");
-    QVERIFY2(reply.ok(), qPrintable(reply.error()));
+    QVERIFY2(reply.ok(), qPrintable(reply.message()));
     QCOMPARE(*reply, QStringLiteral("Hello"));
     QCOMPARE(client->detected_language(), detected);
     const QUrlQuery query(QUrl(QString::fromLatin1(server.requests().first().target)));
@@ -524,7 +524,7 @@ void TestTranslateClient::stalled_server_times_out()
     timer.start();
     const TranslationResult reply = client->translate("ciao", "it", "en");
     QVERIFY(!reply.ok());
-    QCOMPARE(reply.error(), QStringLiteral("il server non ha risposto in tempo."));
+    QCOMPARE(reply.message(), QStringLiteral("il server non ha risposto in tempo."));
     QVERIFY(timer.elapsed() < 9000); // by the deadline, with a margin for a busy machine
 }
 
@@ -541,7 +541,7 @@ void TestTranslateClient::refused_port()
     const auto client = fresh_client(s);
     const TranslationResult reply = client->translate("ciao", "it", "en");
     QVERIFY(!reply.ok());
-    QCOMPARE(reply.error(), QStringLiteral("connessione rifiutata dal server."));
+    QCOMPARE(reply.message(), QStringLiteral("connessione rifiutata dal server."));
 }
 
 void TestTranslateClient::cloud_protocol_with_key()
@@ -552,7 +552,7 @@ void TestTranslateClient::cloud_protocol_with_key()
     });
     const auto client = fresh_client(cloud_settings(server, "k-123-secret"));
     const TranslationResult reply = client->translate("Va bene", "iw", "zh-tw");
-    QVERIFY2(reply.ok(), qPrintable(reply.error()));
+    QVERIFY2(reply.ok(), qPrintable(reply.message()));
     QCOMPARE(*reply, QStringLiteral("It's fine"));
 
     const HttpRequest &request = server.requests().first();
@@ -627,8 +627,8 @@ void TestTranslateClient::key_problems()
                                 .value("message")
                                 .toString();
     QVERIFY(!message.isEmpty());
-    QCOMPARE(reply.error(), advice + " Risposta del servizio: " + message);
-    QVERIFY(!reply.error().contains("chiave-propria"));
+    QCOMPARE(reply.message(), advice + " Risposta del servizio: " + message);
+    QVERIFY(!reply.message().contains("chiave-propria"));
     QCOMPARE(server.requests().size(), 1); // no walk, no second request with a key
 }
 
@@ -641,8 +641,8 @@ void TestTranslateClient::answer_without_key_problem_quotes_the_service()
     });
     const auto client = fresh_client(cloud_settings(server, "chiave-propria"));
     const TranslationResult reply = client->translate("ciao", "it", "en");
-    QCOMPARE(reply.error(), QStringLiteral("il servizio ha rifiutato la richiesta (HTTP 400 "
-                                           "INVALID_ARGUMENT): Invalid Value"));
+    QCOMPARE(reply.message(), QStringLiteral("il servizio ha rifiutato la richiesta (HTTP 400 "
+                                             "INVALID_ARGUMENT): Invalid Value"));
 }
 
 void TestTranslateClient::one_connection_serves_every_chunk()

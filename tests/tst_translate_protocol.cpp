@@ -98,7 +98,7 @@ void TestTranslateProtocol::web_answers()
     if (ok)
         QCOMPARE(*parsed, text);
     else
-        QVERIFY(parsed.error().startsWith(
+        QVERIFY(parsed.message().startsWith(
             QStringLiteral("il servizio ha dato una risposta non valida")));
 }
 
@@ -312,7 +312,7 @@ void TestTranslateProtocol::web_t_answers()
     const TranslationResult parsed = parse_web_t_answer(body, sent, &language);
     QCOMPARE(parsed.ok(), ok);
     if (!ok) {
-        QVERIFY(parsed.error().startsWith(
+        QVERIFY(parsed.message().startsWith(
             QStringLiteral("il servizio ha dato una risposta non valida")));
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "platform/background_job.h"
 #include "platform/curl_library.h"
+#include "platform/http_client.h"
 #include "platform/private_descriptors.h"
 #include "platform/startup_stamps.h"
 #include "platform/system_proxy.h"
@@ -38,22 +39,35 @@ QByteArray url_host(const QString &host)
     return host.contains(u':') ? '[' + name + ']' : name;
 }
 
-bool connect_directly(const QString &host, quint16 port, const QDeadlineTimer &deadline)
+Failure<NetworkFailure> out_of_time(const QString &host, int timeout_ms)
 {
-    return tcp_connection_opens(ascii_name(host), port, deadline);
+    return Failure(NetworkFailure::Timeout,
+                   QStringLiteral("%1 non ha risposto entro %2 secondi.")
+                       .arg(host, QString::number((timeout_ms + 999) / 1000)));
+}
+
+Connectivity connect_directly(const QString &host, quint16 port, const QDeadlineTimer &deadline,
+                              int timeout_ms)
+{
+    if (tcp_connection_opens(ascii_name(host), port, deadline))
+        return {};
+    if (deadline.hasExpired())
+        return out_of_time(host, timeout_ms);
+    return Failure(NetworkFailure::Network,
+                   QStringLiteral("impossibile collegarsi a %1.").arg(host));
 }
 
 // Asks the proxy for a tunnel to the host's HTTPS port and closes it once
 // open, with nothing sent through it.
-bool tunnel_through(const ProxyServer &proxy, const QString &host, const QDeadlineTimer &deadline)
+Connectivity tunnel_through(const ProxyServer &proxy, const QString &host,
+                            const QDeadlineTimer &deadline, int timeout_ms)
 {
     const CurlHold hold;
     const CurlLibrary *curl = curl_library();
-    if (!curl)
-        return false;
-    CURL *const easy = curl->easy_init();
+    CURL *const easy = curl ? curl->easy_init() : nullptr;
     if (!easy)
-        return false;
+        return Failure(NetworkFailure::Network,
+                       QStringLiteral("impossibile usare libcurl per collegarsi al proxy."));
     const QByteArray target = "http://" + url_host(host) + ':' +
                               QByteArray::number(TcpConnectivityProbe::kTunnelPort) + '/';
     // socks5h: the proxy resolves the host, as it does for the requests.
@@ -79,12 +93,18 @@ bool tunnel_through(const ProxyServer &proxy, const QString &host, const QDeadli
     const CURLcode code =
         deadline.hasExpired() ? CURLE_OPERATION_TIMEDOUT : curl->easy_perform(easy);
     curl->easy_cleanup(easy);
-    return code == CURLE_OK;
+    if (code == CURLE_OK)
+        return {};
+    if (code == CURLE_OPERATION_TIMEDOUT)
+        return out_of_time(host, timeout_ms);
+    return Failure(NetworkFailure::Network,
+                   QStringLiteral("il proxy non ha aperto la via per %1: %2")
+                       .arg(host, describe_transfer_failure(code)));
 }
 
 } // namespace
 
-bool TcpConnectivityProbe::reachable()
+Connectivity TcpConnectivityProbe::check()
 {
     const QDeadlineTimer deadline(m_timeout_ms);
     QUrl url;
@@ -95,16 +115,21 @@ bool TcpConnectivityProbe::reachable()
     const std::optional<ProxyServer> proxy =
         system_proxy_for(url, QDeadlineTimer(std::max(1, m_timeout_ms / 2)));
     startup_stamp("connectivity_proxy");
-    return proxy ? tunnel_through(*proxy, m_host, deadline)
-                 : connect_directly(m_host, m_port, deadline);
+    return proxy ? tunnel_through(*proxy, m_host, deadline, m_timeout_ms)
+                 : connect_directly(m_host, m_port, deadline, m_timeout_ms);
 }
 
 namespace {
 
 std::mutex g_ahead_mutex;
-std::future<bool> g_ahead;
+std::future<Connectivity> g_ahead;
 
 } // namespace
+
+Connectivity no_probe()
+{
+    return Failure(NetworkFailure::Network, QStringLiteral("nessuna verifica della connessione."));
+}
 
 void start_connectivity_check_ahead()
 {
@@ -114,19 +139,19 @@ void start_connectivity_check_ahead()
     startup_stamp("connectivity_start");
     std::shared_ptr<ConnectivityProbe> probe = ConnectivityProbes::make();
     try {
-        auto promise = std::make_shared<std::promise<bool>>();
-        std::future<bool> ahead = promise->get_future();
+        auto promise = std::make_shared<std::promise<Connectivity>>();
+        std::future<Connectivity> ahead = promise->get_future();
         const bool started = background::start(
             [probe, promise] {
                 startup_stamp("connectivity_thread");
-                const bool reached = probe && probe->reachable();
+                Connectivity reached = probe ? probe->check() : no_probe();
                 startup_stamp("connectivity_done");
-                promise->set_value(reached);
+                promise->set_value(std::move(reached));
             },
-            [promise](const QString &) {
+            [promise](const QString &reason) {
                 // A check that failed found nothing.
                 try {
-                    promise->set_value(false);
+                    promise->set_value(Failure(NetworkFailure::Network, reason));
                 } catch (const std::future_error &) {
                 }
             });
@@ -137,9 +162,9 @@ void start_connectivity_check_ahead()
     }
 }
 
-std::optional<bool> take_connectivity_check_ahead()
+std::optional<Connectivity> take_connectivity_check_ahead()
 {
-    std::future<bool> ahead;
+    std::future<Connectivity> ahead;
     {
         std::lock_guard lock(g_ahead_mutex);
         ahead = std::move(g_ahead);

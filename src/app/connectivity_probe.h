@@ -1,17 +1,25 @@
 #pragma once
 
+#include "platform/network_failure.h"
+#include "platform/result.h"
 #include "platform/service_seam.h"
 
 #include <QString>
 #include <optional>
+
+// The internet was reached, or why not (an Italian text without a prefix).
+using Connectivity = Result<void, NetworkFailure>;
 
 // One connection attempt that tells whether the internet could be reached.
 class ConnectivityProbe {
 public:
     virtual ~ConnectivityProbe() = default;
     // Blocks until the attempt succeeds or the system gives up.
-    virtual bool reachable() = 0;
+    virtual Connectivity check() = 0;
 };
+
+// The outcome when no probe is installed: not reached.
+Connectivity no_probe();
 
 // The window's probe at start-up.
 using ConnectivityProbes = ServiceSeam<ConnectivityProbe>;
@@ -31,9 +39,9 @@ public:
 
     explicit TcpConnectivityProbe(QString host = QString::fromLatin1(kDefaultHost),
                                   quint16 port = kDefaultPort, int timeout_ms = kDefaultTimeoutMs);
-    // Gives up after the time-out, name resolution included. Handles no
-    // event of the calling thread while it waits.
-    bool reachable() override;
+    // Gives up after the time-out, name resolution included (a Timeout).
+    // Handles no event of the calling thread while it waits.
+    Connectivity check() override;
 
 private:
     QString m_host;
@@ -48,4 +56,4 @@ void start_connectivity_check_ahead();
 
 // The outcome of the check started ahead, waiting for it to end; empty when
 // none was started or its outcome was already taken.
-std::optional<bool> take_connectivity_check_ahead();
+std::optional<Connectivity> take_connectivity_check_ahead();

@@ -19,13 +19,13 @@ QString connected_label_text()
 void MainWindow::update_internet_status()
 {
     // The check started ahead at start-up, or else one of this window's own.
-    std::optional<bool> outcome = take_connectivity_check_ahead();
+    std::optional<Connectivity> outcome = take_connectivity_check_ahead();
     if (!outcome) {
         startup_stamp("connectivity_start");
         const std::unique_ptr<ConnectivityProbe> probe = ConnectivityProbes::make();
-        outcome = probe && probe->reachable();
+        outcome = probe ? probe->check() : no_probe();
     }
-    const bool connected = *outcome;
+    const bool connected = outcome->ok();
     const QString status = connected ? kConnectedText : kDisconnectedText;
     connection_status_label->setText(
         connected ? connected_label_text()

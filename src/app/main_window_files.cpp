@@ -112,7 +112,7 @@ void MainWindow::save_text()
         return;
     if (const FileResult<void> written = write_text_file(filename, text); !written) {
         show_message_box(this, QMessageBox::Critical, QStringLiteral("Errore di salvataggio"),
-                         written.error());
+                         written.message());
         return;
     }
     show_message_box(this, QMessageBox::Information, QStringLiteral("Salvataggio riuscito"),

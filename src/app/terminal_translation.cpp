@@ -75,8 +75,8 @@ Text text_from_picture(const QString &path, const QString &language_code)
     if (!read)
         // Said as the window says it.
         return {{},
-                read.kind() == OcrFailure::NotFound ? read.error()
-                                                    : ocr_error_message(read.error())};
+                read.kind() == OcrFailure::NotFound ? read.message()
+                                                    : ocr_error_message(read.message())};
     if (read->trimmed().isEmpty())
         return {{}, QStringLiteral("Nessun testo riconosciuto nell'immagine.")};
     return {*read, {}};
@@ -163,7 +163,7 @@ int translate(const TerminalRequest &request)
                 client->translate(chunks.at(k), request.from, request.to);
             if (!reply) {
                 progress.clear();
-                say(translation_error_message(reply.error()));
+                say(translation_error_message(reply.message()));
                 return kNotTranslated;
             }
             translation += *reply;

@@ -33,8 +33,8 @@ void OcrThread::run()
                 : recognise_picture_text(picture, language_code, language_name, report);
         if (!read) {
             // Said as a missing text file is.
-            fail(read.kind() == OcrFailure::NotFound ? read.error()
-                                                     : ocr_error_message(read.error()));
+            fail(read.kind() == OcrFailure::NotFound ? read.message()
+                                                     : ocr_error_message(read.message()));
             return;
         }
         emit result(*read);

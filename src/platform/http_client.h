@@ -1,5 +1,6 @@
 #pragma once
 
+#include "network_failure.h"
 #include "result.h"
 #include "system_proxy.h"
 
@@ -24,17 +25,6 @@ struct HttpLimits {
     // time-out of its own keeps that one.
     int inactivity_ms = kDefaultInactivityMs;
     int deadline_ms = kDefaultDeadlineMs; // the whole exchange, upload included
-};
-
-// What kind of failure left an exchange without a whole HTTP answer.
-enum class NetworkFailure {
-    Network,     // no answer: refused, unreachable, TLS, proxy...
-    Timeout,     // nothing flowed for the inactivity time
-    Deadline,    // the exchange outlasted its deadline
-    TooLarge,    // the body passed the cap
-    CutOff,      // the connection ended before the answer did
-    Redirect,    // a redirect to another origin, not followed
-    Interrupted, // the thread was asked to stop
 };
 
 // A whole HTTP answer, of any status.

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <concepts>
 #include <utility>
 #include <variant>
 
@@ -14,6 +15,15 @@ template <typename Kind> struct Failure {
     Failure(Kind failure_kind, QString failure_message)
         : kind(failure_kind)
         , message(std::move(failure_message))
+    {
+    }
+    // A failure of a kind nested in this one (a NetworkFailure in a layer's
+    // ServiceKind): the same failure, seen as this layer's.
+    template <typename Other>
+    requires(!std::same_as<Other, Kind> && std::convertible_to<Other, Kind>)
+        Failure(Failure<Other> other)
+        : kind(other.kind)
+        , message(std::move(other.message))
     {
     }
     Kind kind{};
@@ -32,6 +42,12 @@ public:
     }
     Result(Failure<Kind> failure)
         : m_state(std::in_place_index<1>, std::move(failure))
+    {
+    }
+    template <typename Other>
+    requires(!std::same_as<Other, Kind> && std::convertible_to<Other, Kind>)
+        Result(Failure<Other> failure)
+        : Result(Failure<Kind>(std::move(failure)))
     {
     }
 
@@ -58,8 +74,9 @@ public:
         return std::get<1>(m_state);
     }
     Kind kind() const { return failure().kind; }
-    // The failure's message; empty on success, so a check can print it either way.
-    QString error() const { return ok() ? QString() : failure().message; }
+    // The failure's Italian text; empty on success, so a check can print it
+    // either way.
+    QString message() const { return ok() ? QString() : failure().message; }
 
 private:
     std::variant<T, Failure<Kind>> m_state;
@@ -74,6 +91,12 @@ public:
         , m_failed(true)
     {
     }
+    template <typename Other>
+    requires(!std::same_as<Other, Kind> && std::convertible_to<Other, Kind>)
+        Result(Failure<Other> failure)
+        : Result(Failure<Kind>(std::move(failure)))
+    {
+    }
 
     bool ok() const { return !m_failed; }
     explicit operator bool() const { return ok(); }
@@ -84,7 +107,7 @@ public:
         return m_failure;
     }
     Kind kind() const { return failure().kind; }
-    QString error() const { return ok() ? QString() : m_failure.message; }
+    QString message() const { return ok() ? QString() : m_failure.message; }
 
 private:
     Failure<Kind> m_failure{};

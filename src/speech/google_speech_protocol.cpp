@@ -184,23 +184,3 @@ Transcription parse_recognize_answer(int status, const QByteArray &body)
         return refused(quoted_service_words(message));
     return read_results(doc.object());
 }
-
-RecognitionFailure recognition_failure_of(NetworkFailure failure)
-{
-    switch (failure) {
-    case NetworkFailure::Network:
-        return RecognitionFailure::Network;
-    case NetworkFailure::Timeout:
-    case NetworkFailure::Deadline:
-        return RecognitionFailure::TimedOut;
-    case NetworkFailure::TooLarge:
-        return RecognitionFailure::TooLarge;
-    case NetworkFailure::CutOff:
-        return RecognitionFailure::CutOff;
-    case NetworkFailure::Redirect:
-        return RecognitionFailure::Redirect;
-    case NetworkFailure::Interrupted:
-        return RecognitionFailure::Interrupted;
-    }
-    return RecognitionFailure::Network;
-}

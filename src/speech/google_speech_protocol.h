@@ -39,6 +39,3 @@ QByteArray build_recognize_body(const QByteArray &flac, int sample_rate,
 
 // Reads an HTTP answer of any status into one of the recognizer's outcomes.
 Transcription parse_recognize_answer(int status, const QByteArray &body);
-
-// The recognition kind of a failed HTTP exchange.
-RecognitionFailure recognition_failure_of(NetworkFailure failure);

@@ -69,7 +69,7 @@ Transcription GoogleSpeechRecognizer::transcribe(const Utterance &utterance,
         *m_session, request,
         build_recognize_body(*flac, utterance.sample_rate, speech_language_tag(lang_code)));
     if (!answer)
-        return Failure(recognition_failure_of(answer.kind()), answer.error());
+        return answer.failure();
     return parse_recognize_answer(answer->status, answer->body);
 }
 

@@ -73,7 +73,7 @@ struct Microphone::Shared {
     Phase phase = Phase::Opening;
     bool finished = false; // the device thread has let go of the device
     bool heard = false;
-    RecognitionFailure error_kind = RecognitionFailure::Device;
+    RecognitionKind error_kind = RecognitionFailure::Device;
     QString error;
     QByteArray utterance;
 
@@ -90,7 +90,7 @@ struct Microphone::Shared {
         heard = outcome.ok();
         if (!heard)
             error_kind = outcome.kind();
-        error = outcome.error();
+        error = outcome.message();
         utterance = outcome.ok() ? outcome.value() : QByteArray();
         changed.notify_all();
     }
@@ -231,7 +231,7 @@ RecognitionResult<void> Microphone::open()
         m_shared->changed.wait_for(lock, std::chrono::milliseconds(kPollMs));
     }
     if (m_shared->phase == Shared::Phase::Done) {
-        Failure<RecognitionFailure> failure{m_shared->error_kind, m_shared->error};
+        Failure<RecognitionKind> failure{m_shared->error_kind, m_shared->error};
         lock.unlock();
         close();
         return failure;

@@ -1,13 +1,10 @@
 #include "speech_recognizer.h"
 
-bool is_request_failure(RecognitionFailure kind)
+bool is_request_failure(RecognitionKind kind)
 {
-    switch (kind) {
-    case RecognitionFailure::Network:
-    case RecognitionFailure::TimedOut:
-    case RecognitionFailure::TooLarge:
-    case RecognitionFailure::CutOff:
-    case RecognitionFailure::Redirect:
+    if (kind.network())
+        return true;
+    switch (*kind.own()) {
     case RecognitionFailure::Refused:
     case RecognitionFailure::KeyRefused:
     case RecognitionFailure::Quota:

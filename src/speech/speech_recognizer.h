@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/result.h"
+#include "platform/service_kind.h"
 #include "platform/service_seam.h"
 
 #include <QByteArray>
@@ -12,15 +13,12 @@ struct Utterance {
     int sample_rate = 16000;
 };
 
-// What kind of failure ended a dictation without a transcript.
+// Why a dictation ended without a transcript, when the exchange with the
+// service did not fail as such (that is a NetworkFailure, nested in
+// RecognitionKind).
 enum class RecognitionFailure {
     Unintelligible, // the service understood nothing
-    // The request to the service failed:
-    Network,    // no answer came: unreachable, refused, TLS, proxy
-    TimedOut,   // the service went silent or outlasted its deadline
-    TooLarge,   // the answer passed its cap
-    CutOff,     // the answer ended before it was whole
-    Redirect,   // sent to another server, not followed
+    // The service answered, but not with a transcript:
     Refused,    // the service answered with an error
     KeyRefused, // the service refused the key (the message says what to do)
     Quota,      // the key has used up its quota
@@ -36,10 +34,13 @@ enum class RecognitionFailure {
     Unexpected,  // anything else (out of memory, ...)
 };
 
-// Whether the failure is one of a request to the service.
-bool is_request_failure(RecognitionFailure kind);
+// The kind of a dictation's failure: the exchange's, or the dictation's own.
+using RecognitionKind = ServiceKind<RecognitionFailure>;
 
-template <typename T> using RecognitionResult = Result<T, RecognitionFailure>;
+// Whether the failure is one of a request to the service.
+bool is_request_failure(RecognitionKind kind);
+
+template <typename T> using RecognitionResult = Result<T, RecognitionKind>;
 
 // The transcript, or why there is none.
 using Transcription = RecognitionResult<QString>;

@@ -220,12 +220,9 @@ void TTSManagerDialog::show_listing(std::shared_ptr<const VoiceListing> listing)
     // it takes.
     QString why;
     if (count == 0) {
-        if (!m_shown->problem().isEmpty())
-            why = QStringLiteral("Nessuna voce: ") + m_shown->problem() + u'.';
-        else if (m_shown->listed())
-            why = QStringLiteral("Nessuna voce installata.");
-        else
-            why = QStringLiteral("Nessuna voce: il servizio di sintesi vocale non ha risposto.");
+        const SpeechResult<void> &listed = m_shown->outcome();
+        why = listed ? QStringLiteral("Nessuna voce installata.")
+                     : QStringLiteral("Nessuna voce: ") + listed.message() + u'.';
         why += u' ' + no_voice_advice();
     }
     m_notice->setText(why);

@@ -53,7 +53,7 @@ void TTSThread::run()
     if (isInterruptionRequested())
         return;
     if (!spoken) {
-        emit error(speech_error_message(spoken.error()));
+        emit error(speech_error_message(spoken.message()));
         return;
     }
     emit finished();

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -37,23 +38,27 @@ std::shared_ptr<const VoiceListing> list_voices()
     // then go back to the system. The engines may have been replaced
     // meanwhile; the listing is then dropped anyway.
     QList<VoiceInfo> voices;
-    bool listed = false;
-    QString problem;
+    // Without an engine the service never answered.
+    std::optional<Failure<SpeechFailure>> failure =
+        Failure(SpeechFailure::Unavailable,
+                QStringLiteral("il servizio di sintesi vocale non ha risposto"));
     if (SpeechEngines::installed()) {
         const SpeechResult<void> opened = run_with_engine([&](SpeechEngine &engine) {
             SpeechResult<QList<VoiceInfo>> answer = engine.voices();
-            listed = answer.ok();
-            if (answer)
+            if (answer) {
                 voices = std::move(answer).value();
-            else
+                failure.reset();
+            } else {
                 // Said in the dialog, as a failure to open the engine is.
-                problem = answer.error();
+                failure = answer.failure();
+            }
             return SpeechResult<void>();
         });
         if (!opened && opened.kind() != SpeechFailure::Unavailable)
-            problem = opened.error();
+            failure = opened.failure();
     }
-    auto listing = std::make_shared<const VoiceListing>(voices, listed, problem);
+    auto listing = failure ? std::make_shared<const VoiceListing>(std::move(*failure))
+                           : std::make_shared<const VoiceListing>(voices);
     voices = {};
     return_freed_heap();
     return listing;
@@ -141,7 +146,7 @@ void VoiceCatalog::refresh_if_stale()
         return;
     // A listing that failed (the service could not be asked) is shown as
     // empty, and asked again next time.
-    const bool fresh = m_listing && m_listing->listed() && m_generation == generation &&
+    const bool fresh = m_listing && m_listing->outcome().ok() && m_generation == generation &&
                        clock_now() - m_listed_at < kMaxAge;
     if (fresh)
         return;
@@ -182,7 +187,7 @@ void VoiceCatalog::refresh_if_stale()
         }
     };
     const auto failed = [](const QString &reason) {
-        return std::make_shared<const VoiceListing>(QList<VoiceInfo>{}, false, reason);
+        return std::make_shared<const VoiceListing>(Failure(SpeechFailure::Unexpected, reason));
     };
     const bool started =
         background::start([deliver] { deliver(list_voices()); },

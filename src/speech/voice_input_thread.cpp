@@ -19,7 +19,7 @@ Transcription listen_and_transcribe(SpeechRecognizer &recognizer, const QString 
 
 } // namespace
 
-QString dictation_error_message(const Failure<RecognitionFailure> &failure)
+QString dictation_error_message(const Failure<RecognitionKind> &failure)
 {
     if (failure.kind == RecognitionFailure::Unintelligible)
         return QStringLiteral("Impossibile capire l'audio");

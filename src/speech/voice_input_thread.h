@@ -31,4 +31,4 @@ private:
 };
 
 // The job's error message for a failure, with the prefix its kind calls for.
-QString dictation_error_message(const Failure<RecognitionFailure> &failure);
+QString dictation_error_message(const Failure<RecognitionKind> &failure);

@@ -25,9 +25,12 @@ QStringList own_copy(const QStringList &texts)
 
 } // namespace
 
-VoiceListing::VoiceListing(const QList<VoiceInfo> &voices, bool listed, QString problem)
-    : m_listed(listed)
-    , m_problem(std::move(problem))
+VoiceListing::VoiceListing(Failure<SpeechFailure> failure)
+    : m_outcome(std::move(failure))
+{
+}
+
+VoiceListing::VoiceListing(const QList<VoiceInfo> &voices)
 {
     const QList<int> parents = variant_parents(voices);
     QHash<QString, int> piece_index;
@@ -165,7 +168,8 @@ bool VoiceListing::has_id(qsizetype i, QStringView id) const
 
 bool VoiceListing::operator==(const VoiceListing &other) const
 {
-    return m_listed == other.m_listed && m_problem == other.m_problem &&
-           m_entries == other.m_entries && m_shapes == other.m_shapes &&
+    const bool same_outcome =
+        m_outcome.ok() == other.m_outcome.ok() && m_outcome.message() == other.m_outcome.message();
+    return same_outcome && m_entries == other.m_entries && m_shapes == other.m_shapes &&
            m_pieces == other.m_pieces && m_whole == other.m_whole;
 }

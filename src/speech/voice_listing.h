@@ -1,5 +1,6 @@
 #pragma once
 
+#include "speech_engine.h"
 #include "voice_info.h"
 
 #include <QHashFunctions>
@@ -19,12 +20,13 @@
 class VoiceListing {
 public:
     VoiceListing() = default;
-    // listed: the engine answered (else voices is empty); problem: why there
-    // are no voices, when the engine did not come up.
-    explicit VoiceListing(const QList<VoiceInfo> &voices, bool listed = true, QString problem = {});
+    // The voices the engine listed.
+    explicit VoiceListing(const QList<VoiceInfo> &voices);
+    // No voices, since the engine could not be asked: the failure says why.
+    explicit VoiceListing(Failure<SpeechFailure> failure);
 
-    bool listed() const { return m_listed; }
-    const QString &problem() const { return m_problem; }
+    // Whether the engine was asked and answered, or why not.
+    const SpeechResult<void> &outcome() const { return m_outcome; }
 
     qsizetype size() const { return m_entries.size(); }
     bool isEmpty() const { return m_entries.isEmpty(); }
@@ -83,8 +85,7 @@ private:
     const Whole &base_of(const Entry &entry) const { return m_whole[m_entries[entry.base()].ref]; }
     QString name_of(const Entry &entry) const;
 
-    bool m_listed = false;
-    QString m_problem;
+    SpeechResult<void> m_outcome;
     QList<Whole> m_whole;
     QList<Entry> m_entries;
     QList<Shape> m_shapes;

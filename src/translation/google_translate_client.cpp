@@ -71,7 +71,7 @@ TranslationResult GoogleTranslateClient::translate(const QString &text, const QS
             return Failure(m_last_block->kind,
                            m_last_block->message +
                                QStringLiteral(" Nemmeno l'ultima via, %1, ha tradotto il testo: %2")
-                                   .arg(route.endpoint.host(), reply.error()));
+                                   .arg(route.endpoint.host(), reply.message()));
         return reply;
     }
     // Every route blocked: the last refusal says what avoids the block.
@@ -94,7 +94,7 @@ TranslationResult GoogleTranslateClient::attempt_by_get(const QString &text, con
         const TranslateRequest built = build_translate_request(m_settings, piece, from, to, route);
         const HttpResult answer = get_and_wait(m_session, {built.url, {}, {}}, m_limits);
         if (!answer)
-            return Failure(translation_failure_of(answer.kind()), answer.error());
+            return answer.failure();
         if (answer->status != 200)
             return describe_http_failure(m_settings.protocol, answer->status, answer->body);
         QString language;
@@ -130,7 +130,7 @@ TranslationResult GoogleTranslateClient::attempt(const QString &text, const QStr
     const HttpResult answer = built.post ? post_and_wait(m_session, request, built.body, m_limits)
                                          : get_and_wait(m_session, request, m_limits);
     if (!answer)
-        return Failure(translation_failure_of(answer.kind()), answer.error());
+        return answer.failure();
     if (answer->status != 200)
         return describe_http_failure(m_settings.protocol, answer->status, answer->body);
     QString language;

@@ -55,7 +55,7 @@ private:
 
     TranslateSettings m_settings;
     QList<WebRoute> m_blocked;
-    std::optional<Failure<TranslationFailure>> m_last_block;
+    std::optional<Failure<TranslationKind>> m_last_block;
     HttpLimits m_limits;
     std::shared_ptr<WebClientMemory> m_memory;
     HttpSession m_session;

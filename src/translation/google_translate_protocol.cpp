@@ -36,7 +36,7 @@ Failure<TranslationFailure> unexpected(const QString &what)
 }
 
 // The answer read as JSON, or why it cannot be.
-Result<QJsonDocument, TranslationFailure> json_answer(const QByteArray &body)
+Result<QJsonDocument, TranslationKind> json_answer(const QByteArray &body)
 {
     QJsonParseError parse_error{};
     QJsonDocument doc = QJsonDocument::fromJson(body, &parse_error);
@@ -46,9 +46,9 @@ Result<QJsonDocument, TranslationFailure> json_answer(const QByteArray &body)
 }
 
 // The same, for an answer that must be a list.
-Result<QJsonArray, TranslationFailure> json_list_answer(const QByteArray &body)
+Result<QJsonArray, TranslationKind> json_list_answer(const QByteArray &body)
 {
-    const Result<QJsonDocument, TranslationFailure> doc = json_answer(body);
+    const Result<QJsonDocument, TranslationKind> doc = json_answer(body);
     if (!doc)
         return doc.failure();
     if (!doc->isArray())
@@ -69,7 +69,7 @@ void note_detected(QString *detected, const QJsonValue &language)
 
 TranslationResult parse_web(const QByteArray &body, const QString &sent_text, QString *detected)
 {
-    const Result<QJsonArray, TranslationFailure> list = json_list_answer(body);
+    const Result<QJsonArray, TranslationKind> list = json_list_answer(body);
     if (!list)
         return list.failure();
     const QJsonValue segments = list->at(0);
@@ -90,7 +90,7 @@ TranslationResult parse_web(const QByteArray &body, const QString &sent_text, QS
 
 TranslationResult parse_cloud(const QByteArray &body, const QString &sent_text, QString *detected)
 {
-    const Result<QJsonDocument, TranslationFailure> doc = json_answer(body);
+    const Result<QJsonDocument, TranslationKind> doc = json_answer(body);
     if (!doc)
         return doc.failure();
     const QJsonObject first =
@@ -293,7 +293,7 @@ TranslationResult parse_translate_answer(TranslateProtocol protocol, const QByte
 TranslationResult parse_web_t_answer(const QByteArray &body, const QString &sent_text,
                                      QString *detected)
 {
-    const Result<QJsonArray, TranslationFailure> list = json_list_answer(body);
+    const Result<QJsonArray, TranslationKind> list = json_list_answer(body);
     if (!list)
         return list.failure();
     QString text;

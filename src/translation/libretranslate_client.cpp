@@ -46,7 +46,7 @@ LibreTranslateClient::LibreTranslateClient(LibreTranslateSettings settings, Http
 
 LibreTranslateClient::~LibreTranslateClient() = default;
 
-Result<LibreLanguages, TranslationFailure> LibreTranslateClient::languages()
+Result<LibreLanguages, TranslationKind> LibreTranslateClient::languages()
 {
     if (std::optional<LibreLanguages> known = m_memory->languages(m_settings.url))
         return *known;
@@ -54,12 +54,11 @@ Result<LibreLanguages, TranslationFailure> LibreTranslateClient::languages()
         libretranslate_endpoint(m_settings.url, QStringLiteral("languages")), {}, {}};
     const HttpResult answer = get_and_wait(m_session, request, m_limits);
     if (!answer)
-        return Failure(translation_failure_of(answer.kind()), answer.error());
+        return answer.failure();
     if (answer->status != 200)
         return describe_libretranslate_failure(answer->status, answer->body,
                                                !m_settings.key.isEmpty());
-    Result<LibreLanguages, TranslationFailure> parsed =
-        parse_libretranslate_languages(answer->body);
+    Result<LibreLanguages, TranslationKind> parsed = parse_libretranslate_languages(answer->body);
     if (parsed)
         m_memory->remember(m_settings.url, *parsed);
     return parsed;
@@ -70,7 +69,7 @@ TranslationResult LibreTranslateClient::translate(const QString &text, const QSt
 {
     if (auto problem = m_settings.problem())
         return *problem;
-    const Result<LibreLanguages, TranslationFailure> served = languages();
+    const Result<LibreLanguages, TranslationKind> served = languages();
     if (!served)
         return served.failure();
     const bool detect = from == QLatin1StringView(kDetectSourceLanguage);
@@ -99,7 +98,7 @@ TranslationResult LibreTranslateClient::translate(const QString &text, const QSt
         post_and_wait(m_session, request,
                       build_libretranslate_body(text, source, target, m_settings.key), m_limits);
     if (!answer)
-        return Failure(translation_failure_of(answer.kind()), answer.error());
+        return answer.failure();
     if (answer->status != 200)
         return describe_libretranslate_failure(answer->status, answer->body,
                                                !m_settings.key.isEmpty());

@@ -36,7 +36,7 @@ public:
                                 const QString &to) override;
 
 private:
-    Result<LibreLanguages, TranslationFailure> languages();
+    Result<LibreLanguages, TranslationKind> languages();
 
     LibreTranslateSettings m_settings;
     HttpLimits m_limits;

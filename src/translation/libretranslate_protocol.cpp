@@ -87,7 +87,7 @@ QStringList libretranslate_codes(const QString &catalogue_code)
     return differing.value(catalogue_code, {catalogue_code});
 }
 
-Result<LibreLanguages, TranslationFailure> parse_libretranslate_languages(const QByteArray &body)
+Result<LibreLanguages, TranslationKind> parse_libretranslate_languages(const QByteArray &body)
 {
     QJsonParseError parse_error{};
     const QJsonDocument doc = QJsonDocument::fromJson(body, &parse_error);

@@ -40,7 +40,7 @@ QStringList libretranslate_codes(const QString &catalogue_code);
 struct LibreLanguages {
     QHash<QString, QStringList> targets;
 };
-Result<LibreLanguages, TranslationFailure> parse_libretranslate_languages(const QByteArray &body);
+Result<LibreLanguages, TranslationKind> parse_libretranslate_languages(const QByteArray &body);
 
 // The first of libretranslate_codes() that the server serves, or a null string.
 QString served_code(const LibreLanguages &languages, const QString &catalogue_code);

@@ -2,17 +2,14 @@
 
 #include "platform/http_client.h"
 #include "platform/result.h"
+#include "platform/service_kind.h"
 #include "platform/service_seam.h"
 
 #include <QString>
 
-// What kind of failure kept a chunk from being translated.
+// Why a chunk was not translated, when the exchange with the service did not
+// fail as such (that is a NetworkFailure, nested in TranslationKind).
 enum class TranslationFailure {
-    Network,     // no answer came: unreachable, refused, TLS, proxy
-    TimedOut,    // the service went silent or outlasted its deadline
-    TooLarge,    // the answer passed its cap
-    CutOff,      // the answer ended before it was whole
-    Redirect,    // sent to another server, not followed
     Interrupted, // the job was asked to stop
     Blocked,     // the service refuses requests from here for now
     Setting,     // a setting that cannot be used as it is
@@ -25,13 +22,13 @@ enum class TranslationFailure {
     Unexpected,  // anything else (out of memory, ...)
 };
 
-using TranslationResult = Result<QString, TranslationFailure>;
+// The kind of a translation's failure: the exchange's, or the translation's own.
+using TranslationKind = ServiceKind<TranslationFailure>;
+
+using TranslationResult = Result<QString, TranslationKind>;
 
 // The source "language" that asks the engine to find the text's language.
 inline constexpr const char *kDetectSourceLanguage = "auto";
-
-// The translation kind of a failed HTTP exchange.
-TranslationFailure translation_failure_of(NetworkFailure failure);
 
 // Translates one chunk (at most 5000 code points) between catalogue codes.
 // Lives on the thread that created it. translate() blocks; it returns early

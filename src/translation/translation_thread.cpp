@@ -49,7 +49,7 @@ void TranslationThread::translate_all(const std::function<void(const QString &)>
     for (int k = 1; k <= n; ++k) {
         const TranslationResult reply = client->translate(chunks.at(k - 1), lang_from, lang_to);
         if (!reply) {
-            fail(reply.error());
+            fail(reply.message());
             return;
         }
         translation += *reply;

@@ -43,7 +43,7 @@ inline Heard heard_of(const Transcription &transcription)
 
 inline QString text_of(const Transcription &transcription)
 {
-    return transcription ? *transcription : transcription.error();
+    return transcription ? *transcription : transcription.message();
 }
 
 // Shared between a test and the fake recognizers its dictations create.

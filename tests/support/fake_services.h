@@ -18,7 +18,12 @@ public:
         : m_reachable(reachable)
     {
     }
-    bool reachable() override { return m_reachable; }
+    Connectivity check() override
+    {
+        if (m_reachable)
+            return {};
+        return Failure(NetworkFailure::Network, QStringLiteral("rete assente"));
+    }
 
 private:
     bool m_reachable;
