@@ -371,15 +371,18 @@ void TestConnectivity::status_label_data()
     QTest::addColumn<bool>("reachable");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("why"); // the accessible description
 
     const QString connected = QStringLiteral("Connesso a Internet");
     const QString disconnected = QStringLiteral("Nessuna connessione Internet");
-    QTest::newRow("connected") << QString() << true << kConnectedLabel << connected;
-    QTest::newRow("not connected") << QString() << false << kDisconnectedLabel << disconnected;
+    QTest::newRow("connected") << QString() << true << kConnectedLabel << connected << QString();
+    QTest::newRow("not connected") << QString() << false << kDisconnectedLabel << disconnected
+                                   << "Verifica non riuscita: rete assente";
     QTest::newRow("real probe, listening loopback port")
-        << "127.0.0.1" << true << kConnectedLabel << connected;
+        << "127.0.0.1" << true << kConnectedLabel << connected << QString();
     QTest::newRow("real probe, unresolvable name")
-        << "nonexistent.invalid" << false << kDisconnectedLabel << disconnected;
+        << "nonexistent.invalid" << false << kDisconnectedLabel << disconnected
+        << "Verifica non riuscita: impossibile collegarsi a nonexistent.invalid.";
 }
 
 void TestConnectivity::status_label()
@@ -388,6 +391,7 @@ void TestConnectivity::status_label()
     QFETCH(bool, reachable);
     QFETCH(QString, text);
     QFETCH(QString, status);
+    QFETCH(QString, why);
 
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost));
@@ -406,6 +410,7 @@ void TestConnectivity::status_label()
     QCOMPARE(label->text(), text);
     QCOMPARE(label->accessibleName(), status);
     QCOMPARE(label->toolTip(), status);
+    QCOMPARE(label->accessibleDescription(), why);
     // The font markup must be rendered, not shown as text.
     QCOMPARE(label->textFormat(), Qt::AutoText);
     QVERIFY(Qt::mightBeRichText(label->text()));

@@ -32,6 +32,9 @@ void MainWindow::update_internet_status()
                   : QStringLiteral("<font color='red'>%1</font>").arg(status));
     connection_status_label->setAccessibleName(status);
     connection_status_label->setToolTip(status);
+    // Why not, for whoever asks the label for more than its status.
+    connection_status_label->setAccessibleDescription(
+        connected ? QString() : QStringLiteral("Verifica non riuscita: ") + outcome->message());
 }
 
 bool MainWindow::is_connected() const
