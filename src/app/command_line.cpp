@@ -2,12 +2,10 @@
 
 #include "platform/console.h"
 #include "platform/settings.h"
-#include "terminal_translation.h"
 #include "translation/language_catalog.h"
 #include "translation/translation_client.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QMap>
 
 namespace {
@@ -194,11 +192,6 @@ Walk walk(const QStringList &arguments)
     return seen;
 }
 
-void print(const CommandLineOutcome &outcome)
-{
-    show_command_line_answer(outcome.standard_output, outcome.standard_error);
-}
-
 QString language_list()
 {
     const LanguageCodes codes = make_language_codes();
@@ -313,19 +306,6 @@ CommandLineOutcome parse_command_line(const QStringList &arguments)
         return terminal_outcome(program, seen);
     outcome.files = seen.positional;
     return outcome;
-}
-
-std::optional<int> answer_command_line(int argc, char *argv[])
-{
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QFile::decodeName(argv[i]);
-    const CommandLineOutcome outcome = parse_command_line(arguments);
-    if (outcome.exit_status)
-        print(outcome);
-    else if (outcome.terminal)
-        return translate_in_terminal(argc, argv);
-    return outcome.exit_status;
 }
 
 QStringList command_line_files()

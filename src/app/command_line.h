@@ -36,10 +36,5 @@ struct CommandLineOutcome {
 // that the whole line is judged before the toolkit needs a display.
 CommandLineOutcome parse_command_line(const QStringList &arguments);
 
-// Before the application object exists: prints the help, the version or the
-// refusal, or makes the translation asked for, and returns the exit status;
-// nullopt when the window is to open.
-std::optional<int> answer_command_line(int argc, char *argv[]);
-
 // Once the application object exists: the files named on the line.
 QStringList command_line_files();

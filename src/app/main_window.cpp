@@ -14,9 +14,9 @@
 #include "speech/tts_thread.h"
 #include "speech/voice_catalog.h"
 #include "speech/voice_input_thread.h"
-#include "speech/widget_help.h"
 #include "text_limits.h"
 #include "translation/translation_thread.h"
+#include "widget_help.h"
 
 #include <QDeadlineTimer>
 #include <QEvent>

@@ -15,6 +15,7 @@
 #include "platform/settings.h"
 #include "platform/startup_stamps.h"
 #include "real_services.h"
+#include "terminal_translation.h"
 #include "toolkit_translation.h"
 
 #include <QApplication>

@@ -15,6 +15,7 @@
 #include "translation/translation_thread.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 namespace {
 
@@ -211,4 +212,17 @@ int translate_in_terminal(int argc, char *argv[])
     // only cost time, and on Windows it may wait for ever once a request has
     // been made.
     end_process_at_once(status);
+}
+
+std::optional<int> answer_command_line(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QFile::decodeName(argv[i]);
+    const CommandLineOutcome outcome = parse_command_line(arguments);
+    if (outcome.exit_status)
+        show_command_line_answer(outcome.standard_output, outcome.standard_error);
+    else if (outcome.terminal)
+        return translate_in_terminal(argc, argv);
+    return outcome.exit_status;
 }

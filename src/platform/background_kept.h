@@ -1,12 +1,14 @@
 #pragma once
 
-#include "background_job.h"
-
 #include <memory>
 #include <mutex>
 #include <vector>
 
-namespace background::detail {
+namespace background {
+
+class JobThread;
+
+namespace detail {
 
 // The threads nobody else holds: started by start() or abandoned. Each is
 // freed by the first call here that finds it ended.
@@ -24,4 +26,5 @@ struct Kept {
 
 Kept &kept();
 
-} // namespace background::detail
+} // namespace detail
+} // namespace background

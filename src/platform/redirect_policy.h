@@ -1,6 +1,6 @@
 #pragma once
 
-#include "http_client.h"
+#include "network_failure.h"
 #include "result.h"
 
 #include <QByteArray>

@@ -3,7 +3,6 @@
 #include "platform/system_voices.h"
 #include "voice_catalog.h"
 #include "voice_order.h"
-#include "widget_help.h"
 
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
@@ -92,12 +91,14 @@ TTSManagerDialog::TTSManagerDialog(QWidget *parent, QList<VoiceInfo> selected_vo
     m_filter_edit = new QLineEdit(this);
     m_filter_edit->setObjectName(QStringLiteral("voice_filter"));
     m_filter_edit->setPlaceholderText(QStringLiteral("Filtra le voci"));
-    describe(m_filter_edit, QStringLiteral("Filtra le voci"),
-             QStringLiteral("Scrivi una parte del nome o della lingua per restringere l'elenco"),
-             QStringLiteral("Mostra solo le voci il cui nome o la cui lingua contiene il testo "
-                            "scritto, senza distinguere maiuscole e accenti; le voci scelte "
-                            "restano scelte anche quando sono nascoste. Freccia giù porta "
-                            "all'elenco delle voci"));
+    m_filter_edit->setAccessibleName(QStringLiteral("Filtra le voci"));
+    m_filter_edit->setToolTip(
+        QStringLiteral("Scrivi una parte del nome o della lingua per restringere l'elenco"));
+    m_filter_edit->setWhatsThis(
+        QStringLiteral("Mostra solo le voci il cui nome o la cui lingua contiene il testo "
+                       "scritto, senza distinguere maiuscole e accenti; le voci scelte "
+                       "restano scelte anche quando sono nascoste. Freccia giù porta "
+                       "all'elenco delle voci"));
     m_filter_edit->installEventFilter(this);
     layout->addWidget(m_filter_edit);
 

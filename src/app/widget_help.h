@@ -4,8 +4,7 @@
 #include <QWidget>
 
 // A control's accessible name, tool tip (read as its description) and
-// What's-This text, set together. Here, the lowest layer with widgets, so
-// that the window and the voice dialog share it.
+// What's-This text, set together.
 inline void describe(QWidget *widget, const QString &accessible_name, const QString &tool_tip,
                      const QString &whats_this)
 {
