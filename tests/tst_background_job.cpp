@@ -122,7 +122,9 @@ void TestBackgroundJob::an_abandoned_thread_is_freed_once_it_ends()
     QVERIFY(watched);
 
     may_end.release();
-    QTRY_VERIFY(watched->isFinished());
+    // Ended as the system sees it (finished is told a moment before that on
+    // Windows), which is what the facility asks before freeing it.
+    QTRY_VERIFY(watched->wait(QDeadlineTimer(0)));
     // Freed by the next call that looks after what is kept.
     QVERIFY(background::start([] {}));
     QVERIFY(!watched);

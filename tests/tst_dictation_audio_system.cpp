@@ -294,9 +294,9 @@ void TestDictationAudioSystem::faults()
     QVERIFY(probe.running());
     probe.send("close");
     QVERIFY(probe.process().waitForFinished(5000));
-    QCOMPARE(probe.process().exitStatus(), QProcess::NormalExit);
-    QCOMPARE(probe.process().exitCode(), 0);
     const QByteArray errors = probe.process().readAllStandardError();
+    QVERIFY2(probe.process().exitStatus() == QProcess::NormalExit, errors.constData());
+    QCOMPARE(probe.process().exitCode(), 0);
     QVERIFY2(!errors.contains("QThread"), errors.constData());
     QCOMPARE(probe.shown().size(), shown_before + 1);
 }
