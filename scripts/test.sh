@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs the test stages headless, each
 # in its own build folder and with a private audio server for the speech tests:
-#   format clang-format's check of every C++ file of ours     (no build)
+#   format clang-format's check of every C++ file of ours, and
+#          where threads start, systems differ, files include (no build)
 #   plain  the whole suite                                      build/
 #   asan   the whole suite under AddressSanitizer and UBSan     build-asan/
 #   tsan   the suite under ThreadSanitizer, but for the tests
@@ -65,6 +66,8 @@ stage_format() {
     echo "$os_choices" >&2
     return 1
   fi
+  # No two files (a header and its source counted as one) include each other.
+  (cd "$ROOT" && python3 scripts/include-cycles.py src)
 }
 
 # The build stages fail on any compiler warning (TRADUTTORE_WERROR).

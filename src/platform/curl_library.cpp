@@ -104,8 +104,11 @@ CurlHold::CurlHold()
     std::lock_guard lock(g_mutex);
     // Still loaded when the last hold went a moment ago; a library that could
     // not be loaded is tried again.
-    if (g_holders++ == 0 && !g_loaded)
+    if (g_holders++ == 0 && !g_loaded) {
         g_loaded = load();
+        if (g_loaded)
+            let_go_at_hand_back(unload_curl_if_unused);
+    }
 }
 
 CurlHold::~CurlHold()

@@ -1,13 +1,14 @@
 #include "memory_hand_back.h"
 
 #include "background_job.h"
-#include "curl_library.h"
 #include "heap.h"
 
 #include <QThread>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -22,6 +23,7 @@ struct HandBack {
     std::chrono::steady_clock::time_point due;
     bool pending = false;
     bool running = false; // a thread is waiting for `due`
+    std::vector<void (*)()> let_go;
 };
 
 HandBack &hand_back()
@@ -46,8 +48,10 @@ void hand_back_when_due(HandBack &state)
             continue;
         }
         state.pending = false;
+        const std::vector<void (*)()> let_go = state.let_go;
         lock.unlock();
-        unload_curl_if_unused();
+        for (void (*release)() : let_go)
+            release();
         // Every arena: the jobs' threads allocate in one of their own.
         return_freed_heap();
         lock.lock();
@@ -79,4 +83,12 @@ void hand_back_memory_soon()
         lock.lock();
         state.running = false;
     }
+}
+
+void let_go_at_hand_back(void (*let_go)())
+{
+    HandBack &state = hand_back();
+    std::lock_guard lock(state.mutex);
+    if (std::find(state.let_go.begin(), state.let_go.end(), let_go) == state.let_go.end())
+        state.let_go.push_back(let_go);
 }
