@@ -25,7 +25,7 @@ BUILD_AND_RUN=(
 # Testing: the private audio server and the speech played into it, Qt's
 # speech-dispatcher plug-in, the screen reader and its X server, the desktop
 # and package checks, the screenshot, clang with its sanitizer and fuzzer
-# run-times.
+# run-times, and Python for the include check.
 TEST=(
   pulseaudio pulseaudio-utils sox espeak-ng
   qt6-speech-speechd-plugin
@@ -33,7 +33,7 @@ TEST=(
   desktop-file-utils appstream
   file lintian devscripts curl
   imagemagick
-  clang libclang-rt-14-dev llvm clang-format
+  clang libclang-rt-14-dev llvm clang-format python3
 )
 
 # The Windows stage: MinGW-w64 (posix threads) and the host Qt tools the
