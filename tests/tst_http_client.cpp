@@ -415,9 +415,9 @@ qint64 resident_from_files_kib(const QStringList &names)
     bool counted = false; // the mapping the fields below belong to
     for (const QByteArray &line : smaps.readAll().split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() >= 6 && fields[0].contains('-')) {
-            const QString path = QString::fromLocal8Bit(fields[5]);
-            counted = !fields[1].contains('w') &&
+        if (fields.size() >= 5 && fields[0].contains('-')) {
+            const QString path = QString::fromLocal8Bit(fields.value(5));
+            counted = !fields[1].contains('w') && !path.isEmpty() &&
                       std::any_of(names.begin(), names.end(),
                                   [&](const QString &name) { return path.contains(u'/' + name); });
         } else if (counted && fields.size() >= 2 && fields[0] == "Rss:") {
