@@ -8,7 +8,8 @@
 //    Xvfb of our own;
 //  - the program's resident memory before a 100,000-character translation
 //    (10 s after exec), at its peak and 10 s after it, against a loopback
-//    fake of the keyless endpoint, and the TLS libraries then mapped.
+//    fake of the keyless endpoint, and the TLS libraries then mapped and
+//    resident.
 // The whole benchmark runs in a network namespace of its own with only
 // loopback up (root or user namespaces), so nothing reaches a public host.
 // Prints figures; asserts nothing.
@@ -122,6 +123,39 @@ QStringList mapped(qint64 pid, const QStringList &prefixes)
     return found;
 }
 
+// What of the libraries with these prefixes is resident, in MiB: all of it,
+// and what the process wrote of it (its own copies, the rest being the
+// files' pages).
+struct Resident {
+    double all = -1;
+    double written = -1;
+};
+
+Resident resident(qint64 pid, const QStringList &prefixes)
+{
+    QFile file(QStringLiteral("/proc/%1/smaps").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    Resident kib{0, 0};
+    bool counted = false; // the mapping the fields below belong to
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 5 && fields[0].contains('-')) {
+            const QByteArray path = fields.value(5);
+            const QString name = QString::fromLocal8Bit(path.mid(path.lastIndexOf('/') + 1));
+            counted = !name.isEmpty() &&
+                      std::any_of(prefixes.begin(), prefixes.end(), [&](const QString &prefix) {
+                          return name.startsWith(prefix + u'.');
+                      });
+        } else if (counted && fields.size() >= 2 && fields[0] == "Rss:") {
+            kib.all += fields[1].toDouble();
+        } else if (counted && fields.size() >= 2 && fields[0] == "Anonymous:") {
+            kib.written += fields[1].toDouble();
+        }
+    }
+    return {kib.all / 1024, kib.written / 1024};
+}
+
 // Runs the event loop (the fake server lives in it) until done() or the time.
 bool serve_until(const std::function<bool()> &done, int ms)
 {
@@ -222,6 +256,7 @@ struct Run {
     // job; 10 s after it (also its proportional share).
     double rss_before = -1, rss_peak = -1, rss_after = -1, pss_after = -1;
     QStringList libraries_after;
+    Resident libraries_resident; // 10 s after the job
     QString problem;
 };
 
@@ -291,6 +326,7 @@ Run run_once(const QString &program, QProcessEnvironment env, bool translate)
                     }
                 }
                 run.libraries_after = mapped(pid, kTlsLibraries);
+                run.libraries_resident = resident(pid, kTlsLibraries);
             }
         }
     }
@@ -459,11 +495,15 @@ int main(int argc, char *argv[])
                 kTextLength, before, median(column(programs, &Run::rss_peak)), after,
                 qPrintable(range(column(programs, &Run::rss_after), "%.1f")), after - before,
                 median(column(programs, &Run::pss_after)));
-    if (!programs.isEmpty())
-        std::printf("  TLS and libcurl libraries mapped 10 s after it: %s\n",
-                    programs.last().libraries_after.isEmpty()
+    if (!programs.isEmpty()) {
+        const Run &last = programs.last();
+        std::printf("  TLS and libcurl libraries mapped 10 s after it: %s, resident %.2f MiB "
+                    "(written by the process %.2f MiB, the rest its files' pages)\n",
+                    last.libraries_after.isEmpty()
                         ? "none"
-                        : qPrintable(programs.last().libraries_after.join(QStringLiteral(", "))));
+                        : qPrintable(last.libraries_after.join(QStringLiteral(", "))),
+                    last.libraries_resident.all, last.libraries_resident.written);
+    }
     std::printf("machine after: %s\n", qPrintable(machine()));
     return 0;
 }

@@ -2,7 +2,10 @@
 #include "support/fake_http_server.h"
 #include "support/proxy_environment.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
+#include <algorithm>
 
 // The one HTTP exchange both services use, against answers that real and
 // hostile servers give.
@@ -401,6 +404,51 @@ QStringList mapped_libraries(const QStringList &names)
     return found;
 }
 
+// What of these libraries' files is in this process's memory where nothing
+// writes (their code and constants), in KiB.
+qint64 resident_from_files_kib(const QStringList &names)
+{
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 kib = 0;
+    bool counted = false; // the mapping the fields below belong to
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 5 && fields[0].contains('-')) {
+            const QString path = QString::fromLocal8Bit(fields.value(5));
+            counted = !fields[1].contains('w') && !path.isEmpty() &&
+                      std::any_of(names.begin(), names.end(),
+                                  [&](const QString &name) { return path.contains(u'/' + name); });
+        } else if (counted && fields.size() >= 2 && fields[0] == "Rss:") {
+            kib += fields[1].toLongLong();
+        } else if (counted && fields.size() >= 2 && fields[0] == "Anonymous:") {
+            kib -= fields[1].toLongLong(); // relocated: the process's own copy
+        }
+    }
+    return kib;
+}
+
+// Answers whatever comes with a plain HTTP error: a TLS hello gets no
+// handshake.
+class PlainTextListener : public QTcpServer {
+public:
+    PlainTextListener()
+    {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    socket->readAll();
+                    socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+};
+
 } // namespace
 #endif
 
@@ -410,17 +458,34 @@ void TestHttpClient::libcurl_goes_with_the_last_session()
     QSKIP("libcurl is linked in here");
 #else
     // What libcurl brings and nothing pins (Kerberos is Qt Network's here
-    // too): an idle program maps none of it.
+    // too): an idle program maps none of it. What pins itself stays mapped,
+    // but its code and constants leave memory, to come back from the files
+    // for the next request, plain or secure.
     const QStringList unpinned = {"libcurl.so", "libgnutls.so", "libldap-", "libssh2.so"};
+    const QStringList pinned = {"libcrypto.so", "libssl.so", "libp11-kit.so"};
     FakeHttpServer server([](const HttpRequest &) { return HttpResponse{200, "[1]"}; });
+    PlainTextListener plain;
+    QVERIFY(plain.isListening());
+    const QUrl secure(QStringLiteral("https://127.0.0.1:%1/").arg(plain.serverPort()));
     for (int round = 0; round < 2; ++round) {
         auto session = std::make_unique<HttpSession>();
         QCOMPARE(exchange(*session, server.url(), short_limits()).status, 200);
+        // OpenSSL's hello, and its reading of the answer that is none.
+        const Outcome refused = exchange(*session, secure, short_limits());
+        QCOMPARE(refused.failure, NetworkFailure::Network);
+        QCOMPARE(refused.reason, QStringLiteral("connessione sicura (TLS) non riuscita."));
+        QCOMPARE(exchange(*session, server.url(), short_limits()).status, 200);
         QVERIFY(mapped_libraries(unpinned).contains(QStringLiteral("libcurl.so")));
+        const qint64 in_use = resident_from_files_kib(pinned);
+        QVERIFY2(in_use > 256, qPrintable(QString::number(in_use)));
         session.reset();
-        // Unloaded a moment later, off this thread.
-        QTRY_VERIFY2_WITH_TIMEOUT(mapped_libraries(unpinned).isEmpty(),
-                                  qPrintable(mapped_libraries(unpinned).join(u' ')), 15000);
+        // Unloaded a moment later, off this thread (a page fault's worth may
+        // be back by the time this looks).
+        QTRY_VERIFY2_WITH_TIMEOUT(mapped_libraries(unpinned).isEmpty() &&
+                                      resident_from_files_kib(pinned) <= 64,
+                                  qPrintable(mapped_libraries(unpinned).join(u' ') + u' ' +
+                                             QString::number(resident_from_files_kib(pinned))),
+                                  15000);
     }
 #endif
 }

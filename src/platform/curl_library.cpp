@@ -15,7 +15,11 @@
 #endif
 
 #ifdef TRADUTTORE_LOAD_CURL
+#include "library_pages.h"
+
 #include <dlfcn.h>
+#include <set>
+#include <string>
 #endif
 
 namespace {
@@ -28,6 +32,9 @@ CurlLibrary g_functions;
 #ifdef TRADUTTORE_LOAD_CURL
 
 void *g_handle = nullptr;
+// What loading libcurl brought beside it, of which those that pin themselves
+// stay when it goes.
+std::set<std::string> g_brought;
 
 template <typename F> bool resolve(const char *name, F &function)
 {
@@ -41,6 +48,7 @@ const CurlLibrary *load()
     // their symbols among themselves first, not through the toolkit's fifty
     // already loaded: the load takes about 2 ms less. We interpose nothing
     // they need; the sanitizers do, and refuse such a load.
+    const std::set<std::string> before = loaded_objects();
 #ifdef TRADUTTORE_SANITIZED
     g_handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
 #else
@@ -48,6 +56,10 @@ const CurlLibrary *load()
 #endif
     if (!g_handle)
         return nullptr;
+    for (const std::string &name : loaded_objects()) {
+        if (!before.contains(name))
+            g_brought.insert(name);
+    }
     CurlLibrary &f = g_functions;
     const bool all =
         resolve("curl_global_init", f.global_init) &&
@@ -72,8 +84,10 @@ const CurlLibrary *load()
 void unload()
 {
     g_functions.global_cleanup();
-    // Its libraries go with it, but for those that pin themselves (OpenSSL's).
+    // Its libraries go with it, but for those that pin themselves (OpenSSL's
+    // and p11-kit's): of them, only what the loader wrote stays in memory.
     dlclose(std::exchange(g_handle, nullptr));
+    return_unwritten_pages(g_brought);
 }
 
 #else

@@ -7,7 +7,8 @@
 // start-up: it brings some thirty libraries of its own (TLS, Kerberos, LDAP,
 // SSH...), megabytes that a start, or an idle program after a request, would
 // otherwise keep mapped for nothing. Those that OpenSSL and p11-kit pin stay
-// once loaded. Elsewhere it is linked in.
+// once loaded, but with only the pages they wrote in memory
+// (library_pages.h). Elsewhere it is linked in.
 struct CurlLibrary {
     decltype(&::curl_global_init) global_init;
     decltype(&::curl_global_cleanup) global_cleanup;

@@ -4,6 +4,7 @@ target_sources(traduttore_platform PRIVATE
   linux/core_dumps.cpp
   linux/file_status.cpp
   linux/heap.cpp
+  linux/library_pages.cpp
   linux/private_descriptors.cpp
   linux/console.cpp
   linux/portable_settings.cpp

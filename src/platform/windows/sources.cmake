@@ -4,6 +4,7 @@ target_sources(traduttore_platform PRIVATE
   windows/core_dumps.cpp
   windows/file_status.cpp
   windows/heap.cpp
+  windows/library_pages.cpp
   windows/private_descriptors.cpp
   windows/console.cpp
   windows/portable_settings.cpp
