@@ -7,3 +7,10 @@
 // a blank (a word broken by a hyphen at a line's end joined whole),
 // paragraphs by one line end, runs of blanks as one, nothing around.
 QString join_recognised_lines(const QString &tesseract_text);
+
+// The same from Tesseract's table of what it read (its TSV text: a row per
+// page, block, paragraph, line and word, with their boxes), less the lines
+// lying over another, longer line: Tesseract at times finds a few letters of
+// a line (accented ones, those reaching below it) as a line of their own and
+// reads them twice.
+QString join_recognised_table(const QString &tesseract_tsv);

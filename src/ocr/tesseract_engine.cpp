@@ -1,6 +1,7 @@
 #include "tesseract_engine.h"
 
 #include "ocr_languages.h"
+#include "page_polarity.h"
 #include "recognised_text.h"
 #include "tesseract_library.h"
 
@@ -172,7 +173,7 @@ OcrResult TesseractEngine::recognize(const QImage &picture, const OcrMonitor &mo
                       : picture.convertToFormat(QImage::Format_Grayscale8);
     if (grey.isNull() || grey.width() < 3 || grey.height() < 3)
         return QString();
-    grey = upright(grey);
+    grey = upright(dark_on_light(grey));
     // The orientation's detection and the layout analysis ask nobody: looked at between them.
     if (QThread::currentThread()->isInterruptionRequested())
         return Failure(OcrFailure::Interrupted, QStringLiteral("interrotto."));
@@ -202,8 +203,9 @@ OcrResult TesseractEngine::recognize(const QImage &picture, const OcrMonitor &mo
     if (status != 0)
         return Failure(OcrFailure::Unexpected,
                        QStringLiteral("Tesseract non ha potuto leggere l'immagine."));
-    char *utf8 = m_library->get_utf8_text(m_api);
-    const QString text = QString::fromUtf8(utf8);
-    m_library->delete_text(utf8);
-    return join_recognised_lines(text);
+    // The table rather than the plain text: it gives each line's box.
+    char *tsv = m_library->get_tsv_text(m_api, 0);
+    const QString table = QString::fromUtf8(tsv);
+    m_library->delete_text(tsv);
+    return join_recognised_table(table);
 }

@@ -29,7 +29,7 @@ const TesseractLibrary *load()
         resolve(library, "TessBaseAPISetPageSegMode", f.set_page_seg_mode) &&
         resolve(library, "TessBaseAPISetImage", f.set_image) &&
         resolve(library, "TessBaseAPIRecognize", f.recognize) &&
-        resolve(library, "TessBaseAPIGetUTF8Text", f.get_utf8_text) &&
+        resolve(library, "TessBaseAPIGetTsvText", f.get_tsv_text) &&
         resolve(library, "TessDeleteText", f.delete_text) &&
         resolve(library, "TessBaseAPIDetectOrientationScript", f.detect_orientation_script);
     return all ? &functions : nullptr;
@@ -58,7 +58,7 @@ const TesseractLibrary *tesseract_library()
                                             &TessBaseAPISetPageSegMode,
                                             &TessBaseAPISetImage,
                                             &TessBaseAPIRecognize,
-                                            &TessBaseAPIGetUTF8Text,
+                                            &TessBaseAPIGetTsvText,
                                             &TessDeleteText,
                                             &TessBaseAPIDetectOrientationScript};
     // This build of Leptonica has no image formats of its own: each start and

@@ -15,7 +15,7 @@ struct TesseractLibrary {
     decltype(&::TessBaseAPISetPageSegMode) set_page_seg_mode;
     decltype(&::TessBaseAPISetImage) set_image;
     decltype(&::TessBaseAPIRecognize) recognize;
-    decltype(&::TessBaseAPIGetUTF8Text) get_utf8_text;
+    decltype(&::TessBaseAPIGetTsvText) get_tsv_text;
     decltype(&::TessDeleteText) delete_text;
     decltype(&::TessBaseAPIDetectOrientationScript) detect_orientation_script;
 };
