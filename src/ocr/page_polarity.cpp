@@ -139,6 +139,9 @@ QImage dark_on_light(const QImage &grey)
                 continue;
             has_inside[size_t(own)] = true;
             const int ground = tiles.at(column, row);
+            // Nothing is lighter than white paper: most pages end here.
+            if (ground + kInkContrast >= 255)
+                continue;
             const int bottom = std::min(grey.height(), (row + 1) * kTile);
             const int right = std::min(grey.width(), (column + 1) * kTile);
             for (int y = row * kTile; y < bottom; ++y) {

@@ -1,7 +1,5 @@
 #include "recognised_text.h"
 
-#include <QList>
-#include <QRect>
 #include <QStringList>
 #include <algorithm>
 #include <utility>
@@ -13,57 +11,6 @@ bool broken_word(const QString &line, const QString &next)
 {
     return line.size() >= 2 && line.back() == u'-' && line.at(line.size() - 2).isLetter() &&
            !next.isEmpty() && next.front().isLower();
-}
-
-struct Line {
-    int block = 0;
-    int paragraph = 0;
-    QRect box;
-    QStringList words;
-};
-
-// Tesseract's levels and columns in its TSV text.
-enum Column {
-    Level,
-    Page,
-    Block,
-    Paragraph,
-    LineNumber,
-    Word,
-    Left,
-    Top,
-    Width,
-    Height,
-    Confidence,
-    Text,
-    Columns
-};
-constexpr int kLineLevel = 4;
-constexpr int kWordLevel = 5;
-
-QList<Line> table_lines(const QString &tsv)
-{
-    QList<Line> lines;
-    for (const QString &row : tsv.split(u'\n', Qt::SkipEmptyParts)) {
-        const QStringList cells = row.split(u'\t');
-        if (cells.size() < Columns)
-            continue;
-        const int level = cells[Level].toInt();
-        if (level == kLineLevel) {
-            Line line;
-            line.block = cells[Block].toInt();
-            line.paragraph = cells[Paragraph].toInt();
-            line.box = QRect(cells[Left].toInt(), cells[Top].toInt(), cells[Width].toInt(),
-                             cells[Height].toInt());
-            lines.append(line);
-        } else if (level == kWordLevel && !lines.isEmpty()) {
-            // Only a tab would end the word early, and Tesseract reads none.
-            const QString word = cells.mid(Text).join(u'\t').trimmed();
-            if (!word.isEmpty())
-                lines.last().words.append(word);
-        }
-    }
-    return lines;
 }
 
 // Whether over lies across most of under's width and half its height,
@@ -103,21 +50,19 @@ QString join_recognised_lines(const QString &tesseract_text)
     return paragraphs.join(u'\n');
 }
 
-QString join_recognised_table(const QString &tesseract_tsv)
+QString join_recognised_lines(const QList<RecognisedLine> &lines)
 {
-    const QList<Line> lines = table_lines(tesseract_tsv);
     QString text;
-    const Line *previous = nullptr;
-    for (const Line &line : lines) {
-        if (line.words.isEmpty())
+    for (const RecognisedLine &line : lines) {
+        if (std::any_of(lines.begin(), lines.end(), [&](const RecognisedLine &other) {
+                return lies_over(other.box, line.box);
+            }))
             continue;
-        if (std::any_of(lines.begin(), lines.end(),
-                        [&](const Line &other) { return lies_over(other.box, line.box); }))
-            continue;
-        if (previous && (previous->block != line.block || previous->paragraph != line.paragraph))
+        if (line.starts_paragraph && !text.isEmpty())
             text += u'\n';
-        text += line.words.join(u' ') + u'\n';
-        previous = &line;
+        // Tesseract ends each line's text with a line end of its own.
+        text += line.text.simplified();
+        text += u'\n';
     }
     return join_recognised_lines(text);
 }

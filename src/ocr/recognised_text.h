@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QRect>
 #include <QString>
 
 // Tesseract's text (one line end per line, a blank line between paragraphs)
@@ -8,9 +10,14 @@
 // paragraphs by one line end, runs of blanks as one, nothing around.
 QString join_recognised_lines(const QString &tesseract_text);
 
-// The same from Tesseract's table of what it read (its TSV text: a row per
-// page, block, paragraph, line and word, with their boxes), less the lines
-// lying over another, longer line: Tesseract at times finds a few letters of
-// a line (accented ones, those reaching below it) as a line of their own and
-// reads them twice.
-QString join_recognised_table(const QString &tesseract_tsv);
+// One line as Tesseract read it, with its box in the picture.
+struct RecognisedLine {
+    QRect box;
+    QString text;
+    bool starts_paragraph = false;
+};
+
+// The same from Tesseract's lines, less those lying over another, longer
+// line: Tesseract at times finds a few letters of a line (accented ones,
+// those reaching below it) as a line of their own, and reads them twice.
+QString join_recognised_lines(const QList<RecognisedLine> &lines);

@@ -163,6 +163,30 @@ QImage TesseractEngine::upright(const QImage &grey)
     return grey.transformed(QTransform().rotate(-degrees));
 }
 
+QList<RecognisedLine> TesseractEngine::recognised_lines()
+{
+    QList<RecognisedLine> lines;
+    TessResultIterator *it = m_library->get_iterator(m_api);
+    if (!it)
+        return lines;
+    const TessPageIterator *page = m_library->page_iterator(it);
+    do {
+        char *utf8 = m_library->iterator_text(it, tesseract::RIL_TEXTLINE);
+        if (!utf8)
+            continue;
+        RecognisedLine line;
+        line.text = QString::fromUtf8(utf8);
+        m_library->delete_text(utf8);
+        int left = 0, top = 0, right = 0, bottom = 0;
+        if (m_library->bounding_box(page, tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
+            line.box = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+        line.starts_paragraph = m_library->is_at_beginning_of(page, tesseract::RIL_PARA);
+        lines.append(line);
+    } while (m_library->next(it, tesseract::RIL_TEXTLINE));
+    m_library->delete_iterator(it);
+    return lines;
+}
+
 OcrResult TesseractEngine::recognize(const QImage &picture, const OcrMonitor &monitor)
 {
     if (!m_api)
@@ -203,9 +227,5 @@ OcrResult TesseractEngine::recognize(const QImage &picture, const OcrMonitor &mo
     if (status != 0)
         return Failure(OcrFailure::Unexpected,
                        QStringLiteral("Tesseract non ha potuto leggere l'immagine."));
-    // The table rather than the plain text: it gives each line's box.
-    char *tsv = m_library->get_tsv_text(m_api, 0);
-    const QString table = QString::fromUtf8(tsv);
-    m_library->delete_text(tsv);
-    return join_recognised_table(table);
+    return join_recognised_lines(recognised_lines());
 }

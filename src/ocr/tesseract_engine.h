@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ocr_engine.h"
+#include "recognised_text.h"
 
 struct TesseractLibrary;
 namespace tesseract {
@@ -23,6 +24,8 @@ public:
 private:
     void release();
     QImage upright(const QImage &grey);
+    // The lines of the page just read, in Tesseract's order.
+    QList<RecognisedLine> recognised_lines();
 
     QString m_data_dir;
     const TesseractLibrary *m_library = nullptr;

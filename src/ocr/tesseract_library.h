@@ -15,7 +15,13 @@ struct TesseractLibrary {
     decltype(&::TessBaseAPISetPageSegMode) set_page_seg_mode;
     decltype(&::TessBaseAPISetImage) set_image;
     decltype(&::TessBaseAPIRecognize) recognize;
-    decltype(&::TessBaseAPIGetTsvText) get_tsv_text;
+    decltype(&::TessBaseAPIGetIterator) get_iterator;
+    decltype(&::TessResultIteratorGetPageIteratorConst) page_iterator;
+    decltype(&::TessPageIteratorBoundingBox) bounding_box;
+    decltype(&::TessPageIteratorIsAtBeginningOf) is_at_beginning_of;
+    decltype(&::TessResultIteratorGetUTF8Text) iterator_text;
+    decltype(&::TessResultIteratorNext) next;
+    decltype(&::TessResultIteratorDelete) delete_iterator;
     decltype(&::TessDeleteText) delete_text;
     decltype(&::TessBaseAPIDetectOrientationScript) detect_orientation_script;
 };
