@@ -141,6 +141,8 @@ void TestOcrEngine::reads_rendered_text_data()
         << sample(28, QStringLiteral("DejaVu Serif")) << "it" << italian << 0.02;
     QTest::newRow("DejaVu Sans Mono 16 px")
         << sample(16, QStringLiteral("DejaVu Sans Mono")) << "it" << italian << 0.02;
+    // Read from the page scaled up: at this size Tesseract loses letters.
+    QTest::newRow("DejaVu Sans 10 px") << sample(10) << "it" << italian << 0.02;
     TextPicture bold;
     bold.lines = italian_sample_lines();
     bold.bold = true;

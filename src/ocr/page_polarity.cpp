@@ -189,6 +189,17 @@ QImage dark_on_light(const QImage &grey)
             invert[size_t(i)] = border_inverted[size_t(i)] > border_kept[size_t(i)];
     }
 
+    // A turned region's ground becomes white, its ink as dark as it was light.
+    std::vector<qint64> ground_sum(size_t(count), 0);
+    std::vector<qint64> ground_tiles(size_t(count), 0);
+    for (size_t i = 0; i < region.size(); ++i) {
+        ground_sum[size_t(region[i])] += tiles.ground[i];
+        ++ground_tiles[size_t(region[i])];
+    }
+    const auto region_ground = [&](int i) {
+        return int(ground_sum[size_t(i)] / ground_tiles[size_t(i)]);
+    };
+
     QImage out = grey.copy();
     for (int row = 0; row < tiles.rows; ++row) {
         for (int column = 0; column < tiles.columns; ++column) {
@@ -197,25 +208,30 @@ QImage dark_on_light(const QImage &grey)
             // Next to a tile of the other kind the edge between the two grounds
             // runs somewhere inside: each pixel goes with the ground it is
             // nearer to, so that no band of the wrong ground is left.
+            int other = -1;
             int other_ground = -1;
-            for (int r = row - 1; r <= row + 1 && other_ground < 0; ++r)
-                for (int c = column - 1; c <= column + 1 && other_ground < 0; ++c)
-                    if (const int next = region_at(c, r); next >= 0 && invert[size_t(next)] != flip)
+            for (int r = row - 1; r <= row + 1 && other < 0; ++r)
+                for (int c = column - 1; c <= column + 1 && other < 0; ++c)
+                    if (const int next = region_at(c, r);
+                        next >= 0 && invert[size_t(next)] != flip) {
+                        other = next;
                         other_ground = tiles.at(c, r);
-            if (!flip && other_ground < 0)
+                    }
+            if (!flip && other < 0)
                 continue;
             const int ground = tiles.at(column, row);
+            const int dark_ground = region_ground(flip ? own : other);
+            const bool edge = other >= 0 && std::abs(other_ground - ground) > kInkContrast;
             const int bottom = std::min(grey.height(), (row + 1) * kTile);
             const int right = std::min(grey.width(), (column + 1) * kTile);
             for (int y = row * kTile; y < bottom; ++y) {
                 uchar *line = out.scanLine(y);
                 for (int x = column * kTile; x < right; ++x) {
-                    bool flip_pixel = flip;
-                    if (other_ground >= 0 && std::abs(other_ground - ground) > kInkContrast)
-                        flip_pixel =
-                            (std::abs(line[x] - ground) < std::abs(line[x] - other_ground)) == flip;
+                    const int v = line[x];
+                    const bool flip_pixel =
+                        edge ? (std::abs(v - ground) < std::abs(v - other_ground)) == flip : flip;
                     if (flip_pixel)
-                        line[x] = uchar(255 - line[x]);
+                        line[x] = uchar(std::clamp(255 - (v - dark_ground), 0, 255));
                 }
             }
         }

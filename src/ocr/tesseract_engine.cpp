@@ -2,6 +2,7 @@
 
 #include "ocr_languages.h"
 #include "page_polarity.h"
+#include "picture.h"
 #include "recognised_text.h"
 #include "tesseract_library.h"
 
@@ -11,7 +12,9 @@
 #include <QProcess>
 #include <QThread>
 #include <QTransform>
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <utility>
 
@@ -48,6 +51,31 @@ bool report_progress(ETEXT_DESC *desc, int, int, int, int)
 
 // Below this Tesseract's guess of a page's orientation is no better than chance.
 constexpr float kMinOrientationConfidence = 1.5f;
+
+// Lines lower than this, from the top of a capital to the foot of a "p"
+// (letters of 13 px and less), lose letters: Tesseract reads best at about
+// twice that, where it is given them scaled up.
+constexpr int kSmallLineHeight = 15;
+constexpr double kWantedLineHeight = 28;
+constexpr double kMaxTextScale = 3;
+
+// The height of most of the text: the median of the lines' heights, each
+// counted by its width, so that specks found as lines do not weigh.
+int typical_line_height(QList<QRect> lines)
+{
+    std::sort(lines.begin(), lines.end(),
+              [](const QRect &a, const QRect &b) { return a.height() < b.height(); });
+    qint64 total = 0;
+    for (const QRect &line : lines)
+        total += line.width();
+    qint64 seen = 0;
+    for (const QRect &line : lines) {
+        seen += line.width();
+        if (seen * 2 >= total)
+            return line.height();
+    }
+    return 0;
+}
 
 QString timed_out_text()
 {
@@ -163,6 +191,41 @@ QImage TesseractEngine::upright(const QImage &grey)
     return grey.transformed(QTransform().rotate(-degrees));
 }
 
+QList<QRect> TesseractEngine::layout_lines()
+{
+    QList<QRect> lines;
+    TessPageIterator *it = m_library->analyse_layout(m_api);
+    if (!it)
+        return lines;
+    do {
+        int left = 0, top = 0, right = 0, bottom = 0;
+        if (m_library->bounding_box(it, tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
+            lines.append(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
+    } while (m_library->next_layout(it, tesseract::RIL_TEXTLINE));
+    m_library->delete_layout(it);
+    return lines;
+}
+
+void TesseractEngine::set_page(const QImage &grey)
+{
+    m_library->set_image(m_api, grey.constBits(), grey.width(), grey.height(), 1,
+                         int(grey.bytesPerLine()));
+    // Small text is found first, then read from the page scaled up; the
+    // lines found are kept for the reading otherwise.
+    const int height = typical_line_height(layout_lines());
+    if (height <= 0 || height >= kSmallLineHeight)
+        return;
+    const double room =
+        std::sqrt(double(kMaxRecognisedPixels) / (double(grey.width()) * grey.height()));
+    const double scale = std::min({kWantedLineHeight / height, kMaxTextScale, room});
+    if (scale < 1.25)
+        return;
+    const QImage larger = grey.scaled(qRound(grey.width() * scale), qRound(grey.height() * scale),
+                                      Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    m_library->set_image(m_api, larger.constBits(), larger.width(), larger.height(), 1,
+                         int(larger.bytesPerLine()));
+}
+
 QList<RecognisedLine> TesseractEngine::recognised_lines()
 {
     QList<RecognisedLine> lines;
@@ -197,8 +260,8 @@ OcrResult TesseractEngine::recognize(const QImage &picture, const OcrMonitor &mo
                       : picture.convertToFormat(QImage::Format_Grayscale8);
     if (grey.isNull() || grey.width() < 3 || grey.height() < 3)
         return QString();
-    grey = upright(dark_on_light(grey));
-    // The orientation's detection and the layout analysis ask nobody: looked at between them.
+    set_page(upright(dark_on_light(grey)));
+    // The orientation's detection and the layout analysis ask nobody: looked at after them.
     if (QThread::currentThread()->isInterruptionRequested())
         return Failure(OcrFailure::Interrupted, QStringLiteral("interrotto."));
 
@@ -216,8 +279,6 @@ OcrResult TesseractEngine::recognize(const QImage &picture, const OcrMonitor &mo
         desc.set_deadline_msecs(int(qMax<qint64>(1, monitor.deadline.remainingTime())));
     }
 
-    m_library->set_image(m_api, grey.constBits(), grey.width(), grey.height(), 1,
-                         int(grey.bytesPerLine()));
     const int status = m_library->recognize(m_api, &desc);
     if (r.interrupted || r.job->isInterruptionRequested())
         return Failure(OcrFailure::Interrupted, QStringLiteral("interrotto."));

@@ -29,6 +29,9 @@ const TesseractLibrary *load()
         resolve(library, "TessBaseAPISetPageSegMode", f.set_page_seg_mode) &&
         resolve(library, "TessBaseAPISetImage", f.set_image) &&
         resolve(library, "TessBaseAPIRecognize", f.recognize) &&
+        resolve(library, "TessBaseAPIAnalyseLayout", f.analyse_layout) &&
+        resolve(library, "TessPageIteratorNext", f.next_layout) &&
+        resolve(library, "TessPageIteratorDelete", f.delete_layout) &&
         resolve(library, "TessBaseAPIGetIterator", f.get_iterator) &&
         resolve(library, "TessResultIteratorGetPageIteratorConst", f.page_iterator) &&
         resolve(library, "TessPageIteratorBoundingBox", f.bounding_box) &&
@@ -64,6 +67,9 @@ const TesseractLibrary *tesseract_library()
                                             &TessBaseAPISetPageSegMode,
                                             &TessBaseAPISetImage,
                                             &TessBaseAPIRecognize,
+                                            &TessBaseAPIAnalyseLayout,
+                                            &TessPageIteratorNext,
+                                            &TessPageIteratorDelete,
                                             &TessBaseAPIGetIterator,
                                             &TessResultIteratorGetPageIteratorConst,
                                             &TessPageIteratorBoundingBox,

@@ -15,6 +15,9 @@ struct TesseractLibrary {
     decltype(&::TessBaseAPISetPageSegMode) set_page_seg_mode;
     decltype(&::TessBaseAPISetImage) set_image;
     decltype(&::TessBaseAPIRecognize) recognize;
+    decltype(&::TessBaseAPIAnalyseLayout) analyse_layout;
+    decltype(&::TessPageIteratorNext) next_layout;
+    decltype(&::TessPageIteratorDelete) delete_layout;
     decltype(&::TessBaseAPIGetIterator) get_iterator;
     decltype(&::TessResultIteratorGetPageIteratorConst) page_iterator;
     decltype(&::TessPageIteratorBoundingBox) bounding_box;
