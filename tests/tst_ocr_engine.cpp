@@ -143,6 +143,11 @@ void TestOcrEngine::reads_rendered_text_data()
         << sample(16, QStringLiteral("DejaVu Sans Mono")) << "it" << italian << 0.02;
     // Read from the page scaled up: at this size Tesseract loses letters.
     QTest::newRow("DejaVu Sans 10 px") << sample(10) << "it" << italian << 0.02;
+    TextPicture tight;
+    tight.lines = italian_sample_lines();
+    tight.pixel_size = 16;
+    tight.margin = 0;
+    QTest::newRow("cropped tight") << render_text_picture(tight) << "it" << italian << 0.02;
     TextPicture bold;
     bold.lines = italian_sample_lines();
     bold.bold = true;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -75,6 +76,48 @@ int typical_line_height(QList<QRect> lines)
             return line.height();
     }
     return 0;
+}
+
+// Letters touching the picture's edge (a tight crop) lose their outline to
+// Tesseract: such a page is framed in white.
+constexpr int kBorder = 10;
+constexpr int kEdge = 2;
+constexpr int kEdgeContrast = 48;
+
+// Whether anything but an even ground lies along the edges.
+bool ink_at_edge(const QImage &grey)
+{
+    int darkest = 255;
+    int lightest = 0;
+    const auto look = [&](int x, int y) {
+        const int v = grey.constScanLine(y)[x];
+        darkest = std::min(darkest, v);
+        lightest = std::max(lightest, v);
+    };
+    for (int y = 0; y < grey.height(); ++y) {
+        if (y < kEdge || y >= grey.height() - kEdge) {
+            for (int x = 0; x < grey.width(); ++x)
+                look(x, y);
+            continue;
+        }
+        for (int k = 0; k < kEdge; ++k) {
+            look(k, y);
+            look(grey.width() - 1 - k, y);
+        }
+    }
+    return lightest - darkest > kEdgeContrast;
+}
+
+QImage framed(const QImage &grey)
+{
+    if (!ink_at_edge(grey))
+        return grey;
+    QImage page(grey.width() + 2 * kBorder, grey.height() + 2 * kBorder, QImage::Format_Grayscale8);
+    page.fill(255);
+    for (int y = 0; y < grey.height(); ++y)
+        std::memcpy(page.scanLine(y + kBorder) + kBorder, grey.constScanLine(y),
+                    size_t(grey.width()));
+    return page;
 }
 
 QString timed_out_text()
@@ -206,8 +249,9 @@ QList<QRect> TesseractEngine::layout_lines()
     return lines;
 }
 
-void TesseractEngine::set_page(const QImage &grey)
+void TesseractEngine::set_page(const QImage &picture)
 {
+    const QImage grey = framed(picture);
     m_library->set_image(m_api, grey.constBits(), grey.width(), grey.height(), 1,
                          int(grey.bytesPerLine()));
     // Small text is found first, then read from the page scaled up; the

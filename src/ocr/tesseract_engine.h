@@ -24,8 +24,9 @@ public:
 private:
     void release();
     QImage upright(const QImage &grey);
-    // Gives Tesseract the page, scaled up where its text is small.
-    void set_page(const QImage &grey);
+    // Gives Tesseract the page framed in white, scaled up where its text is
+    // small.
+    void set_page(const QImage &picture);
     QList<QRect> layout_lines();
     // The lines of the page just read, in Tesseract's order.
     QList<RecognisedLine> recognised_lines();
