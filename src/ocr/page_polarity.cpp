@@ -23,10 +23,14 @@ struct Tiles {
     int at(int column, int row) const { return ground[size_t(row * columns + column)]; }
 };
 
+// Every second pixel of every second row: the ground shows as well, in a
+// quarter of the time.
+constexpr int kSampleStep = 2;
+
 std::vector<int> tile_medians(const QImage &grey, int columns, int rows)
 {
     std::vector<int> medians(size_t(columns * rows));
-    std::array<uchar, kTile * kTile> values{};
+    std::array<uchar, (kTile / kSampleStep) * (kTile / kSampleStep)> values{};
     for (int row = 0; row < rows; ++row) {
         const int top = row * kTile;
         const int bottom = std::min(grey.height(), top + kTile);
@@ -34,9 +38,9 @@ std::vector<int> tile_medians(const QImage &grey, int columns, int rows)
             const int left = column * kTile;
             const int right = std::min(grey.width(), left + kTile);
             size_t n = 0;
-            for (int y = top; y < bottom; ++y) {
+            for (int y = top; y < bottom; y += kSampleStep) {
                 const uchar *line = grey.constScanLine(y);
-                for (int x = left; x < right; ++x)
+                for (int x = left; x < right; x += kSampleStep)
                     values[n++] = line[x];
             }
             std::nth_element(values.begin(), values.begin() + n / 2, values.begin() + n);
