@@ -10,7 +10,8 @@ class TessBaseAPI;
 
 // Tesseract over the language data in one folder: page segmentation found
 // by itself, the page first turned upright where the folder holds
-// osd.traineddata (a photo taken turned by 90° still reads).
+// osd.traineddata (a photo taken turned by 90° still reads), its
+// light-on-dark regions turned dark on light, its small text scaled up.
 class TesseractEngine final : public OcrEngine {
 public:
     explicit TesseractEngine(QString data_dir);
