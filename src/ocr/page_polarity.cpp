@@ -193,7 +193,9 @@ QImage dark_on_light(const QImage &grey)
             invert[size_t(i)] = border_inverted[size_t(i)] > border_kept[size_t(i)];
     }
 
-    // A turned region's ground becomes white, its ink as dark as it was light.
+    // A turned region's ground becomes white and its ink dark, its contrast
+    // stretched (white on mid grey becomes black on white) but at most
+    // doubled, so that the grain of a light ground does not become specks.
     std::vector<qint64> ground_sum(size_t(count), 0);
     std::vector<qint64> ground_tiles(size_t(count), 0);
     for (size_t i = 0; i < region.size(); ++i) {
@@ -225,6 +227,7 @@ QImage dark_on_light(const QImage &grey)
                 continue;
             const int ground = tiles.at(column, row);
             const int dark_ground = region_ground(flip ? own : other);
+            const int gain_256 = std::min(512, 255 * 256 / std::max(1, 255 - dark_ground));
             const bool edge = other >= 0 && std::abs(other_ground - ground) > kInkContrast;
             const int bottom = std::min(grey.height(), (row + 1) * kTile);
             const int right = std::min(grey.width(), (column + 1) * kTile);
@@ -235,7 +238,8 @@ QImage dark_on_light(const QImage &grey)
                     const bool flip_pixel =
                         edge ? (std::abs(v - ground) < std::abs(v - other_ground)) == flip : flip;
                     if (flip_pixel)
-                        line[x] = uchar(std::clamp(255 - (v - dark_ground), 0, 255));
+                        line[x] =
+                            uchar(std::clamp(255 - (v - dark_ground) * gain_256 / 256, 0, 255));
                 }
             }
         }
