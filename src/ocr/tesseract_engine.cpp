@@ -59,6 +59,8 @@ constexpr float kMinOrientationConfidence = 1.5f;
 constexpr int kSmallLineHeight = 15;
 constexpr double kWantedLineHeight = 28;
 constexpr double kMaxTextScale = 3;
+// Less helps too little for the time a larger page costs.
+constexpr double kMinTextScale = 1.25;
 
 // The height of most of the text: the median of the lines' heights, each
 // counted by its width, so that specks found as lines do not weigh.
@@ -262,7 +264,7 @@ void TesseractEngine::set_page(const QImage &picture)
     const double room =
         std::sqrt(double(kMaxRecognisedPixels) / (double(grey.width()) * grey.height()));
     const double scale = std::min({kWantedLineHeight / height, kMaxTextScale, room});
-    if (scale < 1.25)
+    if (scale < kMinTextScale)
         return;
     const QImage larger = grey.scaled(qRound(grey.width() * scale), qRound(grey.height() * scale),
                                       Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
