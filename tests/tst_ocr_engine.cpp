@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPainter>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
@@ -72,6 +73,27 @@ QImage sample(int pixel_size = 20, const QString &family = QStringLiteral("DejaV
     return render_text_picture(p);
 }
 
+// A heading in light letters on a dark bar above dark text on white, as a
+// window's title bar or a coloured heading shows it.
+QImage with_dark_heading(const QString &heading, const QImage &body)
+{
+    TextPicture bar;
+    bar.lines = {heading};
+    bar.ink = QColor(240, 240, 240);
+    bar.paper = QColor(48, 52, 64);
+    bar.margin = 16;
+    const QImage top = render_text_picture(bar);
+    QImage page(std::max(top.width(), body.width()), top.height() + body.height(),
+                QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    painter.fillRect(0, 0, page.width(), top.height(), bar.paper);
+    painter.drawImage(0, 0, top);
+    painter.drawImage(0, top.height(), body);
+    painter.end();
+    return page;
+}
+
 } // namespace
 
 class TestOcrEngine : public QObject {
@@ -91,6 +113,8 @@ private slots:
     void stops_when_interrupted();
     void joins_lines_data();
     void joins_lines();
+    void leaves_out_lines_read_twice_data();
+    void leaves_out_lines_read_twice();
 };
 
 void TestOcrEngine::initTestCase()
@@ -117,6 +141,13 @@ void TestOcrEngine::reads_rendered_text_data()
         << sample(28, QStringLiteral("DejaVu Serif")) << "it" << italian << 0.02;
     QTest::newRow("DejaVu Sans Mono 16 px")
         << sample(16, QStringLiteral("DejaVu Sans Mono")) << "it" << italian << 0.02;
+    // Read from the page scaled up: at this size Tesseract loses letters.
+    QTest::newRow("DejaVu Sans 10 px") << sample(10) << "it" << italian << 0.02;
+    TextPicture tight;
+    tight.lines = italian_sample_lines();
+    tight.pixel_size = 16;
+    tight.margin = 0;
+    QTest::newRow("cropped tight") << render_text_picture(tight) << "it" << italian << 0.02;
     TextPicture bold;
     bold.lines = italian_sample_lines();
     bold.bold = true;
@@ -133,6 +164,26 @@ void TestOcrEngine::reads_rendered_text_data()
     dark.paper = QColor(30, 30, 40);
     dark.pixel_size = 22;
     QTest::newRow("light on dark") << render_text_picture(dark) << "it" << italian << 0.02;
+    const QString heading = QStringLiteral("Posta in arrivo - Messaggio di Niccolò");
+    QTest::newRow("light heading on a dark bar")
+        << with_dark_heading(heading, sample()) << "it" << heading + u' ' + italian << 0.02;
+    // Letters this thick are ink, however much of a tile they fill.
+    TextPicture large;
+    large.lines = {QStringLiteral("Già così")};
+    large.bold = true;
+    large.pixel_size = 160;
+    QTest::newRow("bold 160 px") << render_text_picture(large) << "it" << large.lines.first()
+                                 << 0.02;
+    // A page's wide margins: Tesseract found "già p" of the lines that
+    // begin "Perché" as a line of its own.
+    TextPicture margins;
+    for (int i = 0; i < 4; ++i)
+        margins.lines += italian_sample_lines();
+    margins.family = QStringLiteral("DejaVu Serif");
+    margins.pixel_size = 42;
+    margins.margin = 240;
+    QTest::newRow("DejaVu Serif 42 px, wide margins")
+        << render_text_picture(margins) << "it" << joined(margins.lines) << 0.02;
     TextPicture english;
     english.lines = {QStringLiteral("The quick brown fox jumps over the lazy dog."),
                      QStringLiteral("Pack my box with five dozen liquor jugs.")};
@@ -319,6 +370,41 @@ void TestOcrEngine::joins_lines()
     QFETCH(QString, tesseract);
     QFETCH(QString, joined);
     QCOMPARE(join_recognised_lines(tesseract), joined);
+}
+
+// A line lying over a longer one is a few of its letters read again; lines
+// beside or below each other are all text.
+void TestOcrEngine::leaves_out_lines_read_twice_data()
+{
+    QTest::addColumn<QList<RecognisedLine>>("lines");
+    QTest::addColumn<QString>("joined");
+    const auto line = [](int left, int top, int width, int height, const char *text,
+                         bool starts_paragraph = false) {
+        return RecognisedLine{QRect(left, top, width, height), QString::fromUtf8(text),
+                              starts_paragraph};
+    };
+    const RecognisedLine long_line = line(242, 397, 1258, 40, "Perché il caffè è già pronto,\n");
+    QTest::newRow("a few letters over their line")
+        << QList{long_line, line(597, 410, 101, 32, "gia p\n"), line(242, 463, 1234, 44, "dopo\n")}
+        << "Perché il caffè è già pronto, dopo";
+    QTest::newRow("the next line, shorter") << QList{long_line, line(242, 445, 300, 40, "fine.\n")}
+                                            << "Perché il caffè è già pronto, fine.";
+    QTest::newRow("lines touching") << QList{long_line, line(242, 430, 300, 40, "fine.\n")}
+                                    << "Perché il caffè è già pronto, fine.";
+    QTest::newRow("two columns") << QList{line(0, 0, 400, 30, "sinistra\n"),
+                                          line(500, 5, 300, 30, "destra\n")}
+                                 << "sinistra destra";
+    QTest::newRow("a heading wider than its text, apart")
+        << QList{line(0, 0, 1900, 40, "Titolo\n", true), line(80, 60, 1000, 30, "Testo\n", true)}
+        << "Titolo\nTesto";
+    QTest::newRow("nothing") << QList<RecognisedLine>{} << "";
+}
+
+void TestOcrEngine::leaves_out_lines_read_twice()
+{
+    QFETCH(QList<RecognisedLine>, lines);
+    QFETCH(QString, joined);
+    QCOMPARE(join_recognised_lines(lines), joined);
 }
 
 QTEST_MAIN(TestOcrEngine)

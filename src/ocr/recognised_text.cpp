@@ -1,6 +1,7 @@
 #include "recognised_text.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -10,6 +11,16 @@ bool broken_word(const QString &line, const QString &next)
 {
     return line.size() >= 2 && line.back() == u'-' && line.at(line.size() - 2).isLetter() &&
            !next.isEmpty() && next.front().isLower();
+}
+
+// Whether over lies across most of under's width and half its height,
+// and is the longer of the two.
+bool lies_over(const QRect &over, const QRect &under)
+{
+    if (over.width() <= under.width() || under.isEmpty())
+        return false;
+    const QRect common = over.intersected(under);
+    return common.width() * 10 >= under.width() * 9 && common.height() * 2 >= under.height();
 }
 
 } // namespace
@@ -37,4 +48,21 @@ QString join_recognised_lines(const QString &tesseract_text)
     }
     end_paragraph();
     return paragraphs.join(u'\n');
+}
+
+QString join_recognised_lines(const QList<RecognisedLine> &lines)
+{
+    QString text;
+    for (const RecognisedLine &line : lines) {
+        if (std::any_of(lines.begin(), lines.end(), [&](const RecognisedLine &other) {
+                return lies_over(other.box, line.box);
+            }))
+            continue;
+        if (line.starts_paragraph && !text.isEmpty())
+            text += u'\n';
+        // Tesseract ends each line's text with a line end of its own.
+        text += line.text.simplified();
+        text += u'\n';
+    }
+    return join_recognised_lines(text);
 }

@@ -1,6 +1,8 @@
 #include "tesseract_engine.h"
 
 #include "ocr_languages.h"
+#include "page_polarity.h"
+#include "picture.h"
 #include "recognised_text.h"
 #include "tesseract_library.h"
 
@@ -10,7 +12,10 @@
 #include <QProcess>
 #include <QThread>
 #include <QTransform>
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -47,6 +52,75 @@ bool report_progress(ETEXT_DESC *desc, int, int, int, int)
 
 // Below this Tesseract's guess of a page's orientation is no better than chance.
 constexpr float kMinOrientationConfidence = 1.5f;
+
+// Lines lower than this, from the top of a capital to the foot of a "p"
+// (letters of 13 px and less), lose letters: Tesseract reads best at about
+// twice that, where it is given them scaled up.
+constexpr int kSmallLineHeight = 15;
+constexpr double kWantedLineHeight = 28;
+constexpr double kMaxTextScale = 3;
+// Less helps too little for the time a larger page costs.
+constexpr double kMinTextScale = 1.25;
+
+// The height of most of the text: the median of the lines' heights, each
+// counted by its width, so that specks found as lines do not weigh.
+int typical_line_height(QList<QRect> lines)
+{
+    std::sort(lines.begin(), lines.end(),
+              [](const QRect &a, const QRect &b) { return a.height() < b.height(); });
+    qint64 total = 0;
+    for (const QRect &line : lines)
+        total += line.width();
+    qint64 seen = 0;
+    for (const QRect &line : lines) {
+        seen += line.width();
+        if (seen * 2 >= total)
+            return line.height();
+    }
+    return 0;
+}
+
+// Letters touching the picture's edge (a tight crop) lose their outline to
+// Tesseract: such a page is framed in white.
+constexpr int kBorder = 10;
+constexpr int kEdge = 2;
+constexpr int kEdgeContrast = 48;
+
+// Whether anything but an even ground lies along the edges.
+bool ink_at_edge(const QImage &grey)
+{
+    int darkest = 255;
+    int lightest = 0;
+    const auto look = [&](int x, int y) {
+        const int v = grey.constScanLine(y)[x];
+        darkest = std::min(darkest, v);
+        lightest = std::max(lightest, v);
+    };
+    for (int y = 0; y < grey.height(); ++y) {
+        if (y < kEdge || y >= grey.height() - kEdge) {
+            for (int x = 0; x < grey.width(); ++x)
+                look(x, y);
+            continue;
+        }
+        for (int k = 0; k < kEdge; ++k) {
+            look(k, y);
+            look(grey.width() - 1 - k, y);
+        }
+    }
+    return lightest - darkest > kEdgeContrast;
+}
+
+QImage framed(const QImage &grey)
+{
+    if (!ink_at_edge(grey))
+        return grey;
+    QImage page(grey.width() + 2 * kBorder, grey.height() + 2 * kBorder, QImage::Format_Grayscale8);
+    page.fill(255);
+    for (int y = 0; y < grey.height(); ++y)
+        std::memcpy(page.scanLine(y + kBorder) + kBorder, grey.constScanLine(y),
+                    size_t(grey.width()));
+    return page;
+}
 
 QString timed_out_text()
 {
@@ -162,6 +236,66 @@ QImage TesseractEngine::upright(const QImage &grey)
     return grey.transformed(QTransform().rotate(-degrees));
 }
 
+QList<QRect> TesseractEngine::layout_lines()
+{
+    QList<QRect> lines;
+    TessPageIterator *it = m_library->analyse_layout(m_api);
+    if (!it)
+        return lines;
+    do {
+        int left = 0, top = 0, right = 0, bottom = 0;
+        if (m_library->bounding_box(it, tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
+            lines.append(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
+    } while (m_library->next_layout(it, tesseract::RIL_TEXTLINE));
+    m_library->delete_layout(it);
+    return lines;
+}
+
+void TesseractEngine::set_page(const QImage &picture)
+{
+    const QImage grey = framed(picture);
+    m_library->set_image(m_api, grey.constBits(), grey.width(), grey.height(), 1,
+                         int(grey.bytesPerLine()));
+    // Small text is found first, then read from the page scaled up; the
+    // lines found are kept for the reading otherwise.
+    const int height = typical_line_height(layout_lines());
+    if (height <= 0 || height >= kSmallLineHeight)
+        return;
+    const double room =
+        std::sqrt(double(kMaxRecognisedPixels) / (double(grey.width()) * grey.height()));
+    const double scale = std::min({kWantedLineHeight / height, kMaxTextScale, room});
+    if (scale < kMinTextScale)
+        return;
+    const QImage larger = grey.scaled(qRound(grey.width() * scale), qRound(grey.height() * scale),
+                                      Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    m_library->set_image(m_api, larger.constBits(), larger.width(), larger.height(), 1,
+                         int(larger.bytesPerLine()));
+}
+
+QList<RecognisedLine> TesseractEngine::recognised_lines()
+{
+    QList<RecognisedLine> lines;
+    TessResultIterator *it = m_library->get_iterator(m_api);
+    if (!it)
+        return lines;
+    const TessPageIterator *page = m_library->page_iterator(it);
+    do {
+        char *utf8 = m_library->iterator_text(it, tesseract::RIL_TEXTLINE);
+        if (!utf8)
+            continue;
+        RecognisedLine line;
+        line.text = QString::fromUtf8(utf8);
+        m_library->delete_text(utf8);
+        int left = 0, top = 0, right = 0, bottom = 0;
+        if (m_library->bounding_box(page, tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
+            line.box = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+        line.starts_paragraph = m_library->is_at_beginning_of(page, tesseract::RIL_PARA);
+        lines.append(line);
+    } while (m_library->next(it, tesseract::RIL_TEXTLINE));
+    m_library->delete_iterator(it);
+    return lines;
+}
+
 OcrResult TesseractEngine::recognize(const QImage &picture, const OcrMonitor &monitor)
 {
     if (!m_api)
@@ -172,8 +306,8 @@ OcrResult TesseractEngine::recognize(const QImage &picture, const OcrMonitor &mo
                       : picture.convertToFormat(QImage::Format_Grayscale8);
     if (grey.isNull() || grey.width() < 3 || grey.height() < 3)
         return QString();
-    grey = upright(grey);
-    // The orientation's detection and the layout analysis ask nobody: looked at between them.
+    set_page(upright(dark_on_light(grey)));
+    // The orientation's detection and the layout analysis ask nobody: looked at after them.
     if (QThread::currentThread()->isInterruptionRequested())
         return Failure(OcrFailure::Interrupted, QStringLiteral("interrotto."));
 
@@ -191,8 +325,6 @@ OcrResult TesseractEngine::recognize(const QImage &picture, const OcrMonitor &mo
         desc.set_deadline_msecs(int(qMax<qint64>(1, monitor.deadline.remainingTime())));
     }
 
-    m_library->set_image(m_api, grey.constBits(), grey.width(), grey.height(), 1,
-                         int(grey.bytesPerLine()));
     const int status = m_library->recognize(m_api, &desc);
     if (r.interrupted || r.job->isInterruptionRequested())
         return Failure(OcrFailure::Interrupted, QStringLiteral("interrotto."));
@@ -202,8 +334,5 @@ OcrResult TesseractEngine::recognize(const QImage &picture, const OcrMonitor &mo
     if (status != 0)
         return Failure(OcrFailure::Unexpected,
                        QStringLiteral("Tesseract non ha potuto leggere l'immagine."));
-    char *utf8 = m_library->get_utf8_text(m_api);
-    const QString text = QString::fromUtf8(utf8);
-    m_library->delete_text(utf8);
-    return join_recognised_lines(text);
+    return join_recognised_lines(recognised_lines());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ocr_engine.h"
+#include "recognised_text.h"
 
 struct TesseractLibrary;
 namespace tesseract {
@@ -9,7 +10,8 @@ class TessBaseAPI;
 
 // Tesseract over the language data in one folder: page segmentation found
 // by itself, the page first turned upright where the folder holds
-// osd.traineddata (a photo taken turned by 90° still reads).
+// osd.traineddata (a photo taken turned by 90° still reads), its
+// light-on-dark regions turned dark on light, its small text scaled up.
 class TesseractEngine final : public OcrEngine {
 public:
     explicit TesseractEngine(QString data_dir);
@@ -23,6 +25,12 @@ public:
 private:
     void release();
     QImage upright(const QImage &grey);
+    // Gives Tesseract the page framed in white, scaled up where its text is
+    // small.
+    void set_page(const QImage &picture);
+    QList<QRect> layout_lines();
+    // The lines of the page just read, in Tesseract's order.
+    QList<RecognisedLine> recognised_lines();
 
     QString m_data_dir;
     const TesseractLibrary *m_library = nullptr;

@@ -29,7 +29,16 @@ const TesseractLibrary *load()
         resolve(library, "TessBaseAPISetPageSegMode", f.set_page_seg_mode) &&
         resolve(library, "TessBaseAPISetImage", f.set_image) &&
         resolve(library, "TessBaseAPIRecognize", f.recognize) &&
-        resolve(library, "TessBaseAPIGetUTF8Text", f.get_utf8_text) &&
+        resolve(library, "TessBaseAPIAnalyseLayout", f.analyse_layout) &&
+        resolve(library, "TessPageIteratorNext", f.next_layout) &&
+        resolve(library, "TessPageIteratorDelete", f.delete_layout) &&
+        resolve(library, "TessBaseAPIGetIterator", f.get_iterator) &&
+        resolve(library, "TessResultIteratorGetPageIteratorConst", f.page_iterator) &&
+        resolve(library, "TessPageIteratorBoundingBox", f.bounding_box) &&
+        resolve(library, "TessPageIteratorIsAtBeginningOf", f.is_at_beginning_of) &&
+        resolve(library, "TessResultIteratorGetUTF8Text", f.iterator_text) &&
+        resolve(library, "TessResultIteratorNext", f.next) &&
+        resolve(library, "TessResultIteratorDelete", f.delete_iterator) &&
         resolve(library, "TessDeleteText", f.delete_text) &&
         resolve(library, "TessBaseAPIDetectOrientationScript", f.detect_orientation_script);
     return all ? &functions : nullptr;
@@ -58,7 +67,16 @@ const TesseractLibrary *tesseract_library()
                                             &TessBaseAPISetPageSegMode,
                                             &TessBaseAPISetImage,
                                             &TessBaseAPIRecognize,
-                                            &TessBaseAPIGetUTF8Text,
+                                            &TessBaseAPIAnalyseLayout,
+                                            &TessPageIteratorNext,
+                                            &TessPageIteratorDelete,
+                                            &TessBaseAPIGetIterator,
+                                            &TessResultIteratorGetPageIteratorConst,
+                                            &TessPageIteratorBoundingBox,
+                                            &TessPageIteratorIsAtBeginningOf,
+                                            &TessResultIteratorGetUTF8Text,
+                                            &TessResultIteratorNext,
+                                            &TessResultIteratorDelete,
                                             &TessDeleteText,
                                             &TessBaseAPIDetectOrientationScript};
     // This build of Leptonica has no image formats of its own: each start and

@@ -15,7 +15,16 @@ struct TesseractLibrary {
     decltype(&::TessBaseAPISetPageSegMode) set_page_seg_mode;
     decltype(&::TessBaseAPISetImage) set_image;
     decltype(&::TessBaseAPIRecognize) recognize;
-    decltype(&::TessBaseAPIGetUTF8Text) get_utf8_text;
+    decltype(&::TessBaseAPIAnalyseLayout) analyse_layout;
+    decltype(&::TessPageIteratorNext) next_layout;
+    decltype(&::TessPageIteratorDelete) delete_layout;
+    decltype(&::TessBaseAPIGetIterator) get_iterator;
+    decltype(&::TessResultIteratorGetPageIteratorConst) page_iterator;
+    decltype(&::TessPageIteratorBoundingBox) bounding_box;
+    decltype(&::TessPageIteratorIsAtBeginningOf) is_at_beginning_of;
+    decltype(&::TessResultIteratorGetUTF8Text) iterator_text;
+    decltype(&::TessResultIteratorNext) next;
+    decltype(&::TessResultIteratorDelete) delete_iterator;
     decltype(&::TessDeleteText) delete_text;
     decltype(&::TessBaseAPIDetectOrientationScript) detect_orientation_script;
 };
