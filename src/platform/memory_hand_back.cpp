@@ -28,8 +28,9 @@ struct HandBack {
 
 HandBack &hand_back()
 {
-    static HandBack state;
-    return state;
+    // Never destroyed: its thread may still wait when the process's statics go.
+    static HandBack *const state = new HandBack;
+    return *state;
 }
 
 // Waits for the hand-back that is due, makes it and ends: libcurl is
