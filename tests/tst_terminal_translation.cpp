@@ -36,6 +36,7 @@ private slots:
     void output_that_cannot_be_written();
     void lists_the_languages();
     void reads_a_picture();
+    void maps_no_window_library();
 };
 
 namespace {
@@ -549,6 +550,36 @@ void TestTerminalTranslation::reads_a_picture()
     const double errors = character_error_rate(joined(lines), sent);
     QVERIFY2(errors <= 0.02, qPrintable(sent));
     QCOMPARE(done.output, QByteArray("[en] ") + sent.toUtf8() + '\n');
+}
+
+void TestTerminalTranslation::maps_no_window_library()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("the window is linked into the program on Windows");
+#else
+    // Waiting for an answer that never comes, the program has mapped every
+    // library its translation needs.
+    FakeHttpServer server([](const HttpRequest &) {
+        HttpResponse response;
+        response.never_answer = true;
+        return response;
+    });
+    QProcess program;
+    program.setProcessEnvironment(keyless(server));
+    program.start(QStringLiteral(BUILT_PROGRAM), {"-t", "en", "ciao"});
+    QVERIFY(program.waitForStarted(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 20000);
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    program.kill();
+    program.waitForFinished(5000);
+    QVERIFY(mapped.contains("/libQt6Core.so"));
+    for (const char *library :
+         {"/libQt6Gui.so", "/libQt6Widgets.so", "/libQt6Multimedia.so", "/libQt6TextToSpeech.so",
+          "/libspeechd.so", "/traduttore-window.so"})
+        QVERIFY2(!mapped.contains(library), library);
+#endif
 }
 
 // Pictures are drawn: the toolkit's fonts are needed.
