@@ -31,6 +31,7 @@ private slots:
     void long_text_in_chunks();
     void progress_only_on_a_terminal();
     void keyless_routes();
+    void settings_from_the_configuration_file_data();
     void settings_from_the_configuration_file();
     void interrupted();
     void output_that_cannot_be_written();
@@ -448,23 +449,43 @@ void TestTerminalTranslation::keyless_routes()
     QVERIFY(done.output.contains(".> <Una"));
 }
 
+void TestTerminalTranslation::settings_from_the_configuration_file_data()
+{
+    QTest::addColumn<bool>("picture");
+    QTest::newRow("words") << false;
+    // Read by the part of the program that decodes pictures, which reads
+    // the file for itself.
+    QTest::newRow("picture") << true;
+}
+
 void TestTerminalTranslation::settings_from_the_configuration_file()
 {
+    QFETCH(bool, picture);
     FakeHttpServer server(bracketed);
     QTemporaryDir config;
     QVERIFY(QDir(config.path()).mkpath(QStringLiteral("traduttore")));
     QFile file(config.filePath(QStringLiteral("traduttore/traduttore.conf")));
     QVERIFY(file.open(QIODevice::WriteOnly));
+    // Every layer's names are known, the speech layer's too.
     file.write("TRADUTTORE_TRANSLATE_URL=" +
-               server.url(QStringLiteral("/translate_a/single")).toEncoded() + "\nNON_ESISTE=1\n");
+               server.url(QStringLiteral("/translate_a/single")).toEncoded() +
+               "\nNON_ESISTE=1\nTRADUTTORE_TTS_ENGINE=qt\n");
     file.close();
     QProcessEnvironment env = clean_environment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
     env.insert(QStringLiteral("APPDATA"), config.path()); // the same folder on Windows
-    const Run done = run({"-t", "en", "ciao"}, env);
-    QCOMPARE(done.output, QByteArray("[en] ciao\n"));
+    QStringList arguments{"-t", "en", "ciao"};
+    if (picture) {
+        const QString path = config.filePath(QStringLiteral("ciao.png"));
+        QVERIFY(render_text_picture({italian_sample_lines()}).save(path));
+        arguments = QStringList{"-t", "en", "--image", path};
+    }
+    const Run done = run(arguments, env);
+    QVERIFY2(done.output.startsWith(picture ? "[en] " : "[en] ciao\n"), done.output.constData());
     QCOMPARE(done.exit_code, 0);
-    // The file's problems are told on standard error, as at the window's start.
+    // The file's problems are told on standard error, as at the window's
+    // start, and once.
+    QCOMPARE(done.errors.count("impostazione sconosciuta"), 1);
     QVERIFY2(done.errors.contains("riga 2: impostazione sconosciuta"), done.errors.constData());
 }
 

@@ -3,6 +3,7 @@
 #include "command_line.h"
 #include "ocr/ocr_settings.h"
 #include "platform/console.h"
+#include "platform/settings.h"
 #include "platform/unexpected_failure.h"
 #include "speech/speech_settings.h"
 #include "text_files.h"
@@ -208,6 +209,9 @@ int translate_in_terminal(int argc, char *argv[])
     declare_speech_settings();
     declare_ocr_settings();
     TranslationClients::install(make_translation_client);
+    // Read now, its problems told once: the window module, which reads a
+    // picture, reads the file again into its own copy of the settings.
+    config_file_problems();
     int status = kNotTranslated;
     try {
         status = translate(*outcome.terminal);

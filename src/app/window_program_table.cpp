@@ -1,6 +1,7 @@
 #include "ocr/ocr_factory.h"
 #include "ocr/ocr_thread.h"
 #include "ocr/picture_text.h"
+#include "platform/settings.h"
 #include "program.h"
 #include "speech/speech_settings.h"
 #include "translation/language_catalog.h"
@@ -17,7 +18,9 @@ int run_window(int argc, char *argv[])
 PictureReading read_picture(const QString &path, const QString &language_code)
 {
     // Where this is a module of its own, its settings are its own copy: every
-    // layer's names, so that none in the user's file is taken as unknown.
+    // layer's names, so that none in the user's file is taken as unknown, and
+    // the file's problems are the program's to tell (it has, if it has any).
+    keep_config_file_problems_quiet();
     declare_translation_settings();
     declare_speech_settings();
     declare_ocr_settings();
