@@ -18,6 +18,8 @@ private slots:
     void module_encodes_flac();
     void module_is_loaded_once_and_kept();
     void missing_module_is_reported();
+    void program_without_its_window_module_data();
+    void program_without_its_window_module();
     void program_does_not_link_what_it_loads_later_data();
     void program_does_not_link_what_it_loads_later();
 };
@@ -81,6 +83,48 @@ void TestDictationAudioModule::missing_module_is_reported()
                  QStringLiteral("impossibile caricare il modulo audio della dettatura (")),
              qPrintable(refused.message()));
     QVERIFY(!refused.message().contains(QStringLiteral("non trovato")));
+}
+
+void TestDictationAudioModule::program_without_its_window_module_data()
+{
+    QTest::addColumn<QByteArray>("module"); // what lies where the module belongs; null: nothing
+    QTest::addColumn<QByteArray>("reason");
+    QTest::newRow("missing") << QByteArray() << QByteArray("(traduttore-window.so non trovato).\n");
+    QTest::newRow("not a module") << QByteArray("no") << QByteArray("traduttore-window.so");
+}
+
+void TestDictationAudioModule::program_without_its_window_module()
+{
+    QFETCH(QByteArray, module);
+    QFETCH(QByteArray, reason);
+    // A copy of the program in a folder of its own, the module not beside it.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString program = dir.filePath(QStringLiteral("traduttore"));
+    QVERIFY(QFile::copy(QStringLiteral(PROGRAM), program));
+    if (!module.isNull()) {
+        QFile file(dir.filePath(QStringLiteral("traduttore-window.so")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(module);
+    }
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    run.setProcessEnvironment(env);
+    run.start(program, {});
+    QVERIFY(run.waitForFinished(30000));
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.exitCode(), 1);
+    const QByteArray errors = run.readAllStandardError();
+    QVERIFY2(errors.startsWith("traduttore: impossibile aprire la finestra: manca una parte del "
+                               "programma ("),
+             errors.constData());
+    QVERIFY2(errors.contains(reason), errors.constData());
+    QCOMPARE(run.readAllStandardOutput(), QByteArray());
+    // The command line still answers without it.
+    run.start(program, {QStringLiteral("--version")});
+    QVERIFY(run.waitForFinished(30000));
+    QCOMPARE(run.exitCode(), 0);
 }
 
 void TestDictationAudioModule::program_does_not_link_what_it_loads_later_data()
