@@ -1,5 +1,5 @@
 # cmake -DBUILD_DIR=... -DOUT=... -DAPP_ID=... -DHARDENED=ON|OFF -DCOMPILER=GNU|Clang
-#       -DAUDIO_MODULE=... -DPROXY_HELPER=...
+#       -DAUDIO_MODULE=... -DWINDOW_MODULE=... -DPROXY_HELPER=...
 #       -P deb_package.cmake
 # Builds the Debian package with cpack, checks its files and dependencies,
 # and runs lintian on it: no error and no warning allowed.
@@ -21,6 +21,7 @@ set(expected
   usr/bin/traduttore
   usr/${AUDIO_MODULE}
   usr/${PROXY_HELPER}
+  usr/${WINDOW_MODULE}
   usr/share/applications/${APP_ID}.desktop
   usr/share/bash-completion/completions/traduttore
   usr/share/doc/traduttore/changelog.Debian.gz
@@ -53,6 +54,7 @@ endif()
 if(HARDENED)
   execute_process(COMMAND hardening-check --nocfprotection ${compiler_skips}
                           ${root}/usr/bin/traduttore ${root}/usr/${AUDIO_MODULE}
+                          ${root}/usr/${WINDOW_MODULE}
                   RESULT_VARIABLE status OUTPUT_VARIABLE report ERROR_VARIABLE report)
   # The proxy helper has no array on its stack, so the protector (built in
   # like everywhere else) leaves no trace to find.

@@ -1,5 +1,5 @@
 # cmake -DBUILD_DIR=... -DSTAGE=... -DAPP_ID=... -DAUDIO_MODULE=...
-#       -DPROXY_HELPER=... -P desktop_install.cmake
+#       -DWINDOW_MODULE=... -DPROXY_HELPER=... -P desktop_install.cmake
 # Installs the build into STAGE with DESTDIR, for two prefixes, and checks
 # that exactly the expected files arrive. The /usr tree stays for the tests
 # that run the installed program.
@@ -20,6 +20,7 @@ function(expect_install prefix)
   set(expected
     ${root}/bin/traduttore
     ${root}/${AUDIO_MODULE}
+    ${root}/${WINDOW_MODULE}
     ${root}/${PROXY_HELPER}
     ${root}/share/applications/${APP_ID}.desktop
     ${root}/share/bash-completion/completions/traduttore

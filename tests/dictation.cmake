@@ -37,6 +37,8 @@ if(TARGET traduttore_dictation_audio)
   traduttore_add_test(tst_dictation_audio_module SOURCES tst_dictation_audio_module.cpp)
   set_target_properties(tst_dictation_audio_module PROPERTIES TRADUTTORE_LOADS_DICTATION_AUDIO ON)
   target_compile_definitions(tst_dictation_audio_module PRIVATE
-    MODULE_DIR="$<TARGET_FILE_DIR:traduttore_dictation_audio>" PROGRAM="$<TARGET_FILE:traduttore>")
-  add_dependencies(tst_dictation_audio_module traduttore_dictation_audio traduttore)
+    MODULE_DIR="$<TARGET_FILE_DIR:traduttore_dictation_audio>" PROGRAM="$<TARGET_FILE:traduttore>"
+    WINDOW_MODULE="$<TARGET_FILE:traduttore_window>")
+  add_dependencies(tst_dictation_audio_module traduttore_dictation_audio traduttore
+    traduttore_window)
 endif()

@@ -7,9 +7,10 @@
 #include <cmath>
 
 // The program loads the audio half of dictation as a module at the first
-// dictation, and libcurl at the first request; start-up must not need their
-// libraries, nor Qt Network, which nothing of the program uses, nor libproxy,
-// which only its proxy helper runs.
+// dictation, and libcurl at the first request; start-up (the program, and the
+// window module it loads for a window) must not need their libraries, nor Qt
+// Network, which nothing of the program uses, nor libproxy, which only its
+// proxy helper runs.
 class TestDictationAudioModule : public QObject {
     Q_OBJECT
 
@@ -17,6 +18,9 @@ private slots:
     void module_encodes_flac();
     void module_is_loaded_once_and_kept();
     void missing_module_is_reported();
+    void program_without_its_window_module_data();
+    void program_without_its_window_module();
+    void program_does_not_link_what_it_loads_later_data();
     void program_does_not_link_what_it_loads_later();
 };
 
@@ -81,10 +85,63 @@ void TestDictationAudioModule::missing_module_is_reported()
     QVERIFY(!refused.message().contains(QStringLiteral("non trovato")));
 }
 
+void TestDictationAudioModule::program_without_its_window_module_data()
+{
+    QTest::addColumn<QByteArray>("module"); // what lies where the module belongs; null: nothing
+    QTest::addColumn<QByteArray>("reason");
+    QTest::newRow("missing") << QByteArray() << QByteArray("(traduttore-window.so non trovato).\n");
+    QTest::newRow("not a module") << QByteArray("no") << QByteArray("traduttore-window.so");
+}
+
+void TestDictationAudioModule::program_without_its_window_module()
+{
+    QFETCH(QByteArray, module);
+    QFETCH(QByteArray, reason);
+    // A copy of the program in a folder of its own, the module not beside it.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString program = dir.filePath(QStringLiteral("traduttore"));
+    QVERIFY(QFile::copy(QStringLiteral(PROGRAM), program));
+    if (!module.isNull()) {
+        QFile file(dir.filePath(QStringLiteral("traduttore-window.so")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(module);
+    }
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    run.setProcessEnvironment(env);
+    run.start(program, {});
+    QVERIFY(run.waitForFinished(30000));
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.exitCode(), 1);
+    const QByteArray errors = run.readAllStandardError();
+    QVERIFY2(errors.startsWith("traduttore: impossibile aprire la finestra: manca una parte del "
+                               "programma ("),
+             errors.constData());
+    QVERIFY2(errors.contains(reason), errors.constData());
+    QCOMPARE(run.readAllStandardOutput(), QByteArray());
+    // The command line still answers without it.
+    run.start(program, {QStringLiteral("--version")});
+    QVERIFY(run.waitForFinished(30000));
+    QCOMPARE(run.exitCode(), 0);
+}
+
+void TestDictationAudioModule::program_does_not_link_what_it_loads_later_data()
+{
+    QTest::addColumn<QString>("binary");
+    QTest::addColumn<QString>("linked"); // one it must need, to know the listing was read
+    QTest::newRow("program") << QStringLiteral(PROGRAM) << QStringLiteral("libQt6Core.so.6");
+    QTest::newRow("window") << QStringLiteral(WINDOW_MODULE)
+                            << QStringLiteral("libQt6Widgets.so.6");
+}
+
 void TestDictationAudioModule::program_does_not_link_what_it_loads_later()
 {
+    QFETCH(QString, binary);
+    QFETCH(QString, linked);
     QProcess objdump;
-    objdump.start(QStringLiteral("objdump"), {QStringLiteral("-p"), QStringLiteral(PROGRAM)});
+    objdump.start(QStringLiteral("objdump"), {QStringLiteral("-p"), binary});
     QVERIFY(objdump.waitForFinished(30000));
     QCOMPARE(objdump.exitCode(), 0);
     QStringList needed;
@@ -93,7 +150,7 @@ void TestDictationAudioModule::program_does_not_link_what_it_loads_later()
         if (trimmed.startsWith("NEEDED "))
             needed.append(QString::fromLatin1(trimmed.mid(7)));
     }
-    QVERIFY2(needed.contains(QStringLiteral("libQt6Widgets.so.6")), qPrintable(needed.join(u' ')));
+    QVERIFY2(needed.contains(linked), qPrintable(needed.join(u' ')));
     for (const char *later :
          {"libQt6Multimedia", "libFLAC", "libwebrtc", "libcurl", "libQt6Network", "libproxy"}) {
         for (const QString &library : needed)

@@ -31,11 +31,13 @@ private slots:
     void long_text_in_chunks();
     void progress_only_on_a_terminal();
     void keyless_routes();
+    void settings_from_the_configuration_file_data();
     void settings_from_the_configuration_file();
     void interrupted();
     void output_that_cannot_be_written();
     void lists_the_languages();
     void reads_a_picture();
+    void maps_no_window_library();
 };
 
 namespace {
@@ -447,23 +449,43 @@ void TestTerminalTranslation::keyless_routes()
     QVERIFY(done.output.contains(".> <Una"));
 }
 
+void TestTerminalTranslation::settings_from_the_configuration_file_data()
+{
+    QTest::addColumn<bool>("picture");
+    QTest::newRow("words") << false;
+    // Read by the part of the program that decodes pictures, which reads
+    // the file for itself.
+    QTest::newRow("picture") << true;
+}
+
 void TestTerminalTranslation::settings_from_the_configuration_file()
 {
+    QFETCH(bool, picture);
     FakeHttpServer server(bracketed);
     QTemporaryDir config;
     QVERIFY(QDir(config.path()).mkpath(QStringLiteral("traduttore")));
     QFile file(config.filePath(QStringLiteral("traduttore/traduttore.conf")));
     QVERIFY(file.open(QIODevice::WriteOnly));
+    // Every layer's names are known, the speech layer's too.
     file.write("TRADUTTORE_TRANSLATE_URL=" +
-               server.url(QStringLiteral("/translate_a/single")).toEncoded() + "\nNON_ESISTE=1\n");
+               server.url(QStringLiteral("/translate_a/single")).toEncoded() +
+               "\nNON_ESISTE=1\nTRADUTTORE_TTS_ENGINE=qt\n");
     file.close();
     QProcessEnvironment env = clean_environment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
     env.insert(QStringLiteral("APPDATA"), config.path()); // the same folder on Windows
-    const Run done = run({"-t", "en", "ciao"}, env);
-    QCOMPARE(done.output, QByteArray("[en] ciao\n"));
+    QStringList arguments{"-t", "en", "ciao"};
+    if (picture) {
+        const QString path = config.filePath(QStringLiteral("ciao.png"));
+        QVERIFY(render_text_picture({italian_sample_lines()}).save(path));
+        arguments = QStringList{"-t", "en", "--image", path};
+    }
+    const Run done = run(arguments, env);
+    QVERIFY2(done.output.startsWith(picture ? "[en] " : "[en] ciao\n"), done.output.constData());
     QCOMPARE(done.exit_code, 0);
-    // The file's problems are told on standard error, as at the window's start.
+    // The file's problems are told on standard error, as at the window's
+    // start, and once.
+    QCOMPARE(done.errors.count("impostazione sconosciuta"), 1);
     QVERIFY2(done.errors.contains("riga 2: impostazione sconosciuta"), done.errors.constData());
 }
 
@@ -549,6 +571,36 @@ void TestTerminalTranslation::reads_a_picture()
     const double errors = character_error_rate(joined(lines), sent);
     QVERIFY2(errors <= 0.02, qPrintable(sent));
     QCOMPARE(done.output, QByteArray("[en] ") + sent.toUtf8() + '\n');
+}
+
+void TestTerminalTranslation::maps_no_window_library()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("the window is linked into the program on Windows");
+#else
+    // Waiting for an answer that never comes, the program has mapped every
+    // library its translation needs.
+    FakeHttpServer server([](const HttpRequest &) {
+        HttpResponse response;
+        response.never_answer = true;
+        return response;
+    });
+    QProcess program;
+    program.setProcessEnvironment(keyless(server));
+    program.start(QStringLiteral(BUILT_PROGRAM), {"-t", "en", "ciao"});
+    QVERIFY(program.waitForStarted(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 20000);
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    program.kill();
+    program.waitForFinished(5000);
+    QVERIFY(mapped.contains("/libQt6Core.so"));
+    for (const char *library :
+         {"/libQt6Gui.so", "/libQt6Widgets.so", "/libQt6Multimedia.so", "/libQt6TextToSpeech.so",
+          "/libspeechd.so", "/traduttore-window.so"})
+        QVERIFY2(!mapped.contains(library), library);
+#endif
 }
 
 // Pictures are drawn: the toolkit's fonts are needed.

@@ -1,6 +1,6 @@
-#include "program.h"
+#include "program_start.h"
 
 int main(int argc, char *argv[])
 {
-    return run_program(argc, argv);
+    return start_program(argc, argv);
 }

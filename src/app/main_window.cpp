@@ -14,6 +14,7 @@
 #include "speech/tts_thread.h"
 #include "speech/voice_catalog.h"
 #include "speech/voice_input_thread.h"
+#include "text_length_validator.h"
 #include "text_limits.h"
 #include "translation/translation_thread.h"
 #include "widget_help.h"

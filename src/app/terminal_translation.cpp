@@ -1,18 +1,20 @@
 #include "terminal_translation.h"
 
 #include "command_line.h"
-#include "ocr/ocr_thread.h"
-#include "ocr/picture_text.h"
+#include "ocr/ocr_settings.h"
 #include "platform/console.h"
+#include "platform/settings.h"
 #include "platform/unexpected_failure.h"
-#include "real_services.h"
-#include "services.h"
+#include "speech/speech_settings.h"
 #include "text_files.h"
 #include "text_limits.h"
 #include "translation/chunking.h"
 #include "translation/language_catalog.h"
 #include "translation/translation_client.h"
+#include "translation/translation_factory.h"
+#include "translation/translation_settings.h"
 #include "translation/translation_thread.h"
+#include "window_program.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -71,16 +73,16 @@ Text text_from_standard_input()
 
 Text text_from_picture(const QString &path, const QString &language_code)
 {
-    const OcrResult read =
-        read_picture_text(path, language_code, language_name_for_code(language_code));
-    if (!read)
-        // Said as the window says it.
+    // The picture decoders come with the window's libraries.
+    QString reason;
+    const WindowProgram *window = window_program(&reason);
+    if (!window)
         return {{},
-                read.kind() == OcrFailure::NotFound ? read.message()
-                                                    : ocr_error_message(read.message())};
-    if (read->trimmed().isEmpty())
-        return {{}, QStringLiteral("Nessun testo riconosciuto nell'immagine.")};
-    return {*read, {}};
+                QStringLiteral("Impossibile leggere le immagini: manca una parte del programma "
+                               "(%1).")
+                    .arg(reason)};
+    const PictureReading read = window->read_picture(path, language_code);
+    return {read.text, read.problem};
 }
 
 Text text_of(const TerminalRequest &request)
@@ -201,7 +203,15 @@ int translate_in_terminal(int argc, char *argv[])
         show_command_line_answer(outcome.standard_output, outcome.standard_error);
         return outcome.exit_status.value_or(2);
     }
-    install_services(real_services());
+    // Before the configuration file is first read, so that it may hold every
+    // layer's names; only the translation's service is needed here.
+    declare_translation_settings();
+    declare_speech_settings();
+    declare_ocr_settings();
+    TranslationClients::install(make_translation_client);
+    // Read now, its problems told once: the window module, which reads a
+    // picture, reads the file again into its own copy of the settings.
+    config_file_problems();
     int status = kNotTranslated;
     try {
         status = translate(*outcome.terminal);

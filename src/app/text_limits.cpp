@@ -2,17 +2,6 @@
 
 #include <QLocale>
 
-TextLengthValidator::TextLengthValidator(int limit, QObject *parent)
-    : QValidator(parent)
-    , m_limit(limit)
-{
-}
-
-QValidator::State TextLengthValidator::validate(QString &input, int &) const
-{
-    return input.size() > m_limit ? Invalid : Acceptable;
-}
-
 QString format_count(qsizetype count)
 {
     return QLocale(QLocale::Italian, QLocale::Italy).toString(qlonglong(count));

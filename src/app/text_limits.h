@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QValidator>
 
 // How long the two fields' texts may be, in UTF-16 units. The toolkit's own
 // limit (32,767) would cut a longer file, paste or translation without a word.
@@ -12,17 +11,6 @@ inline constexpr int kOutputTextLimit = 4 * kInputTextLimit;
 // The most bytes a file may take to fit the input: UTF-8 spends at most three
 // bytes on one UTF-16 unit. A larger file is refused before it is read.
 inline constexpr qint64 kInputFileByteLimit = 3 * qint64(kInputTextLimit);
-
-// Refuses, as a whole, an edit that would make the text longer than limit:
-// a paste that does not fit is not cut to fit.
-class TextLengthValidator final : public QValidator {
-public:
-    TextLengthValidator(int limit, QObject *parent);
-    State validate(QString &input, int &pos) const override;
-
-private:
-    int m_limit;
-};
 
 // A count as Italian writes it ("100.000").
 QString format_count(qsizetype count);

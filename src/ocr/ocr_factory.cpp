@@ -7,11 +7,6 @@
 #include <QDir>
 #include <QFile>
 
-void declare_ocr_settings()
-{
-    declare_settings({QLatin1StringView(kTessdataSetting)});
-}
-
 QString tessdata_dir()
 {
     if (const QByteArray chosen = service_setting(kTessdataSetting); !chosen.isEmpty())

@@ -10,6 +10,7 @@
 #include <QMutexLocker>
 #include <QProcessEnvironment>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -151,12 +152,16 @@ LineError parse_line(QByteArrayView raw, QByteArray &name, QByteArray &value)
     return LineError::None;
 }
 
+std::atomic<bool> g_problems_quiet{false};
+
 const ConfigFile &user_config_file()
 {
     static const ConfigFile file = [] {
         ConfigFile read = read_config_file(config_file_path(), declared_settings());
-        for (const QString &problem : read.problems)
-            std::fprintf(stderr, "traduttore: %s\n", problem.toLocal8Bit().constData());
+        for (const QString &problem : read.problems) {
+            if (!g_problems_quiet.load())
+                std::fprintf(stderr, "traduttore: %s\n", problem.toLocal8Bit().constData());
+        }
         for (auto it = read.values.cbegin(); it != read.values.cend(); ++it) {
             if (!it.value().isEmpty() && is_secret(it.key(), it.value()))
                 keep_out_of_core_dumps();
@@ -251,6 +256,11 @@ ConfigFile read_config_file(const QString &path, const QStringList &known)
                              .arg(path);
     }
     return file;
+}
+
+void keep_config_file_problems_quiet()
+{
+    g_problems_quiet.store(true);
 }
 
 QStringList config_file_problems()

@@ -51,6 +51,11 @@ ConfigFile parse_config_text(QByteArrayView content, const QString &path,
 // service_setting(): the texts to show the user. Safe from any thread.
 QStringList config_file_problems();
 
+// From now on the user's configuration file, when first read here, is read
+// without printing its problems: another copy of this layer in the process
+// (the program's, beside its window module's) has printed them already.
+void keep_config_file_problems_quiet();
+
 // Takes every setting whose name starts with "TRADUTTORE_" and ends with
 // "_KEY", and every such "_URL" holding a login ("@"), out of the process
 // environment, keeping its value for service_setting() and setting_from(): no

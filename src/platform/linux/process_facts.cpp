@@ -1,9 +1,17 @@
 #include "platform/process_facts.h"
 
+#include <QFileInfo>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <unistd.h>
+
+QString program_folder()
+{
+    // The file the kernel ran, its links resolved.
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return program.isEmpty() ? QString() : QFileInfo(program).absolutePath();
+}
 
 long long boot_clock_ns()
 {
