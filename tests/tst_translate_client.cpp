@@ -7,6 +7,8 @@
 #include <QTcpServer>
 #include <QUrlQuery>
 #include <QtTest>
+#include <memory>
+#include <optional>
 
 class TestTranslateClient : public QObject {
     Q_OBJECT
@@ -24,6 +26,7 @@ private slots:
     void detected_language();
     void client_setting_from_environment();
     void stalled_server_times_out();
+    void interrupted_request_is_the_translation_s_interruption();
     void refused_port();
     void cloud_protocol_with_key();
     void key_problems_data();
@@ -37,6 +40,7 @@ private slots:
 using Blocks = QHash<QString, int>; // client id -> status of its block page
 Q_DECLARE_METATYPE(Blocks)
 Q_DECLARE_METATYPE(HttpResponse)
+Q_DECLARE_METATYPE(TranslationKind)
 Q_DECLARE_METATYPE(fake_google::KeyAnswer)
 
 namespace {
@@ -191,6 +195,8 @@ void TestTranslateClient::failures_data()
     QTest::addColumn<QString>("expected");
     QTest::addColumn<int>("requests");
     QTest::addColumn<bool>("with_key"); // the Cloud protocol, a key in its header
+    // The exchange's own failure passes up as it is; the service's answers are the translation's.
+    QTest::addColumn<TranslationKind>("kind");
 
     const QString refused = QStringLiteral(
         "il servizio gratuito di Google Traduttore ha rifiutato per ora le richieste da questo "
@@ -198,51 +204,56 @@ void TestTranslateClient::failures_data()
         "TRADUTTORE_TRANSLATE_KEY, oppure il motore LibreTranslate "
         "(TRADUTTORE_TRANSLATE_ENGINE=libretranslate).");
     // A block answer is tried once with each of the three ids.
-    QTest::newRow("429 to every id")
-        << HttpResponse{429, "Too Many Requests"} << refused.arg(429) << 3 << false;
-    QTest::newRow("403 page to every id")
-        << fake_google::block_page(403) << refused.arg(403) << 3 << false;
-    QTest::newRow("503 page to every id")
-        << fake_google::block_page(503) << refused.arg(503) << 3 << false;
+    QTest::newRow("429 to every id") << HttpResponse{429, "Too Many Requests"} << refused.arg(429)
+                                     << 3 << false << TranslationKind(TranslationFailure::Blocked);
+    QTest::newRow("403 page to every id") << fake_google::block_page(403) << refused.arg(403) << 3
+                                          << false << TranslationKind(TranslationFailure::Blocked);
+    QTest::newRow("503 page to every id") << fake_google::block_page(503) << refused.arg(503) << 3
+                                          << false << TranslationKind(TranslationFailure::Blocked);
     QTest::newRow("500") << HttpResponse{500, "boom"}
-                         << "il servizio ha risposto con l'errore HTTP 500." << 1 << false;
+                         << "il servizio ha risposto con l'errore HTTP 500." << 1 << false
+                         << TranslationKind(TranslationFailure::Refused);
     QTest::newRow("malformed JSON")
         << HttpResponse{200, "{not json"}
-        << "il servizio ha dato una risposta non valida (JSON non leggibile)." << 1 << false;
+        << "il servizio ha dato una risposta non valida (JSON non leggibile)." << 1 << false
+        << TranslationKind(TranslationFailure::Parse);
     QTest::newRow("unexpected shape")
         << HttpResponse{200, R"({"a":1})"}
-        << "il servizio ha dato una risposta non valida (attesa una lista JSON)." << 1 << false;
+        << "il servizio ha dato una risposta non valida (attesa una lista JSON)." << 1 << false
+        << TranslationKind(TranslationFailure::Parse);
     QTest::newRow("null segments for a text")
         << HttpResponse{200, R"([null,null,"it"])"}
-        << "il servizio ha dato una risposta non valida (nessun testo tradotto)." << 1 << false;
+        << "il servizio ha dato una risposta non valida (nessun testo tradotto)." << 1 << false
+        << TranslationKind(TranslationFailure::Parse);
 
     HttpResponse cut = fake_google::web_translation({"hello"});
     cut.content_length = cut.body.size() + 20;
     cut.tail = Tail::Close;
     QTest::newRow("body cut off before its length")
         << cut << "la risposta del servizio si è interrotta prima della fine (connessione chiusa)."
-        << 1 << false;
+        << 1 << false << TranslationKind(NetworkFailure::CutOff);
     HttpResponse stall = cut;
     stall.tail = Tail::Stall;
-    QTest::newRow("stall after the headers")
-        << stall << "il server non ha risposto in tempo." << 1 << false;
+    QTest::newRow("stall after the headers") << stall << "il server non ha risposto in tempo." << 1
+                                             << false << TranslationKind(NetworkFailure::Timeout);
     HttpResponse endless{200, "[[[\""};
     endless.tail = Tail::Stream;
     endless.content_length = HttpResponse::kNoLength;
     QTest::newRow("endless body")
         << endless << "la risposta del servizio supera 64 KiB: nessuna risposta vera è così grande."
-        << 1 << false;
+        << 1 << false << TranslationKind(NetworkFailure::TooLarge);
     HttpResponse drip{200, "[[[\""};
     drip.tail = Tail::Drip;
     drip.content_length = HttpResponse::kNoLength;
     drip.drip_interval_ms = 100;
     QTest::newRow("one byte at a time")
-        << drip << "il servizio non ha completato la risposta entro 6 secondi." << 1 << false;
+        << drip << "il servizio non ha completato la risposta entro 6 secondi." << 1 << false
+        << TranslationKind(NetworkFailure::Deadline);
     QTest::newRow("redirect to another server")
         << fake_google::redirect(307, QUrl("http://127.0.0.2:9/translate_a/single"))
         << "il servizio ha rimandato la richiesta a un altro server (127.0.0.2); la richiesta "
            "non è stata seguita."
-        << 1 << false;
+        << 1 << false << TranslationKind(NetworkFailure::Redirect);
 
     // With a key: nothing, the key least of all, goes to a server a redirect
     // names (an empty Location stands for a second fake server's).
@@ -251,17 +262,18 @@ void TestTranslateClient::failures_data()
         "non è stata seguita.");
     for (int code : {302, 307, 308})
         QTest::addRow("with a key: %d to another server", code)
-            << fake_google::redirect(code, QUrl()) << elsewhere << 1 << true;
+            << fake_google::redirect(code, QUrl()) << elsewhere << 1 << true
+            << TranslationKind(NetworkFailure::Redirect);
     HttpResponse cloud_cut{200, R"({"data":{"translations":[{"translatedText":"ciao"}]}})"};
     cloud_cut.content_length = cloud_cut.body.size() + 100;
     cloud_cut.tail = Tail::Close;
     QTest::newRow("with a key: body cut off")
         << cloud_cut
         << "la risposta del servizio si è interrotta prima della fine (connessione chiusa)." << 1
-        << true;
+        << true << TranslationKind(NetworkFailure::CutOff);
     QTest::newRow("with a key: endless body")
         << endless << "la risposta del servizio supera 64 KiB: nessuna risposta vera è così grande."
-        << 1 << true;
+        << 1 << true << TranslationKind(NetworkFailure::TooLarge);
 }
 
 void TestTranslateClient::failures()
@@ -270,6 +282,7 @@ void TestTranslateClient::failures()
     QFETCH(QString, expected);
     QFETCH(int, requests);
     QFETCH(bool, with_key);
+    QFETCH(TranslationKind, kind);
     FakeHttpServer elsewhere([](const HttpRequest &) { return HttpResponse{200, "{}"}; });
     if (response.status / 100 == 3 && !response.headers.isEmpty() &&
         response.headers.first().second.isEmpty())
@@ -282,6 +295,7 @@ void TestTranslateClient::failures()
     const TranslationResult reply = client->translate("ciao", "it", "en");
     QVERIFY(!reply.ok());
     QCOMPARE(reply.message(), expected);
+    QVERIFY(reply.kind() == kind);
     QCOMPARE(server.requests().size(), requests);
     QCOMPARE(elsewhere.requests().size(), 0);
 }
@@ -526,6 +540,28 @@ void TestTranslateClient::stalled_server_times_out()
     QVERIFY(!reply.ok());
     QCOMPARE(reply.message(), QStringLiteral("il server non ha risposto in tempo."));
     QVERIFY(timer.elapsed() < 9000); // by the deadline, with a margin for a busy machine
+}
+
+void TestTranslateClient::interrupted_request_is_the_translation_s_interruption()
+{
+    FakeHttpServer server([](const HttpRequest &) {
+        HttpResponse r;
+        r.never_answer = true;
+        return r;
+    });
+    std::optional<TranslationResult> reply;
+    const std::unique_ptr<QThread> worker(QThread::create([&] {
+        reply =
+            fresh_client(web_settings(server), test_limits(60000))->translate("ciao", "it", "en");
+    }));
+    worker->start();
+    QTRY_COMPARE(server.requests().size(), 1);
+    worker->requestInterruption();
+    QVERIFY(worker->wait(10000));
+    QVERIFY(reply && !reply->ok());
+    // A job stopped anywhere is asked about in one way.
+    QVERIFY(reply->kind() == TranslationFailure::Interrupted);
+    QVERIFY(!reply->kind().network());
 }
 
 void TestTranslateClient::refused_port()

@@ -39,12 +39,6 @@ public:
             return *reason;
         return std::nullopt;
     }
-    // No answer came in time, by the inactivity time or the deadline.
-    constexpr bool timed_out() const
-    {
-        return *this == NetworkFailure::Timeout || *this == NetworkFailure::Deadline;
-    }
-
     friend constexpr bool operator==(const ServiceKind &, const ServiceKind &) = default;
     friend constexpr bool operator==(const ServiceKind &kind, Own own) { return kind.own() == own; }
     friend constexpr bool operator==(const ServiceKind &kind, NetworkFailure network)
