@@ -39,6 +39,7 @@ public:
             return *reason;
         return std::nullopt;
     }
+
     friend constexpr bool operator==(const ServiceKind &, const ServiceKind &) = default;
     friend constexpr bool operator==(const ServiceKind &kind, Own own) { return kind.own() == own; }
     friend constexpr bool operator==(const ServiceKind &kind, NetworkFailure network)
