@@ -1,18 +1,16 @@
 #include "terminal_translation.h"
 
 #include "command_line.h"
-#include "ocr/ocr_settings.h"
 #include "platform/console.h"
 #include "platform/settings.h"
 #include "platform/unexpected_failure.h"
-#include "speech/speech_settings.h"
+#include "setting_names.h"
 #include "text_files.h"
 #include "text_limits.h"
 #include "translation/chunking.h"
 #include "translation/language_catalog.h"
 #include "translation/translation_client.h"
 #include "translation/translation_factory.h"
-#include "translation/translation_settings.h"
 #include "translation/translation_thread.h"
 #include "window_program.h"
 
@@ -205,9 +203,7 @@ int translate_in_terminal(int argc, char *argv[])
     }
     // Before the configuration file is first read, so that it may hold every
     // layer's names; only the translation's service is needed here.
-    declare_translation_settings();
-    declare_speech_settings();
-    declare_ocr_settings();
+    declare_every_setting();
     TranslationClients::install(make_translation_client);
     // Read now, its problems told once: the window module, which reads a
     // picture, reads the file again into its own copy of the settings.

@@ -3,9 +3,8 @@
 #include "ocr/picture_text.h"
 #include "platform/settings.h"
 #include "program.h"
-#include "speech/speech_settings.h"
+#include "setting_names.h"
 #include "translation/language_catalog.h"
-#include "translation/translation_settings.h"
 #include "window_program.h"
 
 namespace {
@@ -21,9 +20,7 @@ PictureReading read_picture(const QString &path, const QString &language_code)
     // layer's names, so that none in the user's file is taken as unknown, and
     // the file's problems are the program's to tell (it has, if it has any).
     keep_config_file_problems_quiet();
-    declare_translation_settings();
-    declare_speech_settings();
-    declare_ocr_settings();
+    declare_every_setting();
     if (!OcrEngines::installed())
         OcrEngines::install(make_ocr_engine);
     const OcrResult read =
